@@ -1,0 +1,160 @@
+// CConfigDlg: the one dialog of the program and every member it has.
+//
+// The class is declared here whole; its member functions live in the folder
+// of the subsystem that owns them (terminal/, radio/, ...), and OnTimer in
+// app/ is a flat dispatch from the timer id to those functions.
+#pragma once
+
+#include "app/control.h"
+#include "app/resource.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "ports/port_list.h"
+#include "serial/com_port.h"
+
+#include <cstdint>
+
+// The reply text most recently taken by TakeReplyText (radio procedures).
+extern Text g_strReply;
+
+class CConfigDlg : public DialogProcedure {
+public:
+    explicit CConfigDlg(WindowHost& host);
+    ~CConfigDlg() override;
+
+    WindowHost& Host() { return m_host; }
+
+    // DialogProcedure
+    int OnInitDialog() override;
+    int PreTranslateMessage(const WindowMessage& message) override;
+    void OnCommand(int controlId) override;      // the message map's click entries
+    void OnTimer(unsigned timerId) override;     // dispatch to the timer cases
+    intptr_t OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    void OnDestroy() override;
+
+    void DoDataExchange();
+    void FillPortSelector();                    // start-up step 2
+    void OnPaint();
+    int OnQueryDragIcon();
+
+    // --- Port open and close (app/open_close.cpp) ---
+    void OnOpenClose();
+    void DisableLinkControls();
+    void ResetTestButtons();
+    void ShowClosedState();
+
+    // --- Persisted files (app/persisted_files.cpp) ---
+    void RestoreSendBox();
+    void RestoreFrequencies();
+    void SaveSendBox();
+    void SaveFrequencies();
+
+    // --- Receive view and counters (terminal/receive_view.cpp) ---
+    intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam);
+    void OnFrameEnd(unsigned id);                 // timer 1
+    void OnClearReceive();
+    void OnClearCounters();
+    void ShowCounter(Control& label, int value);
+
+    // --- Sending and auto-send (terminal/send.cpp) ---
+    void OnSend();
+    void OnAutoSend();
+    void OnAutoSendTimer(unsigned id);            // timer 10
+
+    // --- Command exchange (radio/exchange.cpp) ---
+    void SendHexCommand(const char* hexText);
+    void SendFrame(const uint8_t* bytes, int count);
+    void TakeReplyText();
+    int ReplyMatches(int minimum, const char* pattern);
+    void LogAtTop(const Text& text);
+    bool PortOpenOrTell();                        // the open-port check of the radio buttons
+
+    // --- Link establishment (radio/link.cpp): timers 2-9 ---
+    void OnLinkTimer(unsigned id);
+
+    // --- Reading the settings (radio/read_settings.cpp): timers 13-16, 43 ---
+    void OnReadSettings();
+    void OnReadTimer(unsigned id);
+
+    // --- Programming the frequencies (radio/program_frequencies.cpp): 28-34, 36, 37 ---
+    void OnSetFrequencies();
+    void OnProgramTimer(unsigned id);
+
+    // --- Setting commands (radio/setting_commands.cpp): 17-27, 38-42 ---
+    void OnSwitchRadioBaud();
+    void OnSwitchChannel();
+    void OnSwitchAirBaud();
+    void OnStartTest();
+    void OnStopTest();
+    void OnDefaultFrequencies();
+    void OnSettingTimer(unsigned id);
+
+    // ---- Members, in declaration order ----
+    // 1. Control objects, bound by DoDataExchange in this order.
+    Control m_btnStopTest;        // 1047
+    Control m_btnStartTest;       // 1045
+    Control m_cboAirBaud;         // 1046
+    Control m_btnSwitchAirBaud;   // 1042
+    Control m_icoPortOpen;        // 1044
+    Control m_icoPortClosed;      // 1043
+    Control m_btnSet;             // 1029
+    Control m_btnSend;            // 1022
+    Control m_btnRead;            // 1028
+    Control m_btnSwitchChannel;   // 1033
+    Control m_btnSwitchRadioBaud; // 1031
+    Control m_lblTxFrames;        // 1011
+    Control m_lblTxBytes;         // 1012
+    Control m_lblRxFrames;        // 1009
+    Control m_lblRxBytes;         // 1010
+    Control m_viewRx;             // 1000
+    Control m_editPeriod;         // 1019
+    Control m_editSend;           // 1025
+    Control m_editFreq[8];        // 1034-1041, channel k at index k-1 (bound 1041 first)
+    Control m_cboChannel;         // 1032
+    Control m_cboRadioBaud;       // 1030
+    Control m_chkTextSend;        // 1013
+    Control m_chkFrameBreak;      // 1006
+    Control m_chkAutoSend;        // 1016
+    Control m_chkAutoClear;       // 1004
+    Control m_chkTextDisplay;     // 1005
+    Control m_cboPort;            // 1001
+    Control m_cboBaud;            // 1002
+    Control m_btnOpenClose;       // 1003
+    // 2.-3.
+    CComPort m_comPort;
+    CPortList m_portList;
+    // 4.-10. Port settings.
+    int m_nBaud = 0;
+    int m_nPort = 0;
+    int m_nRetries = 0;
+    char m_cParity = 0;
+    int m_nDataBits = 0;
+    int m_nStopBits = 0;
+    uint32_t m_dwCommEvents = 0;
+    // 11.-14. Texts.
+    Text m_strByte;
+    Text m_strRx;
+    Text m_strNum;
+    Text m_strFreq[8];
+    // 15. Counters: frames received, bytes received, frames sent, bytes sent.
+    int m_nRxFrames = 0;
+    int m_nRxBytes = 0;
+    int m_nTxFrames = 0;
+    int m_nTxBytes = 0;
+    // 16.-21.
+    uint32_t m_nAutoSendMs = 0;
+    double m_dFreq[8] = {};
+    int m_bPortOpen = 0;
+    int m_bRadioBusy = 0;
+    int m_bAutoSend = 0;
+    int m_hIcon = 0;
+
+private:
+    WindowHost& m_host;
+};
+
+// Counters are signed 32-bit and wrap beyond 2,147,483,647 without UB.
+inline int AddWrapping(int counter, int amount)
+{
+    return static_cast<int>(static_cast<uint32_t>(counter) + static_cast<uint32_t>(amount));
+}

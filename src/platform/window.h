@@ -1,0 +1,96 @@
+// The window host: what the dialog logic needs of a window system, and no more.
+//
+// Two hosts implement it: the Qt host (src/qt/) with real widgets, and the
+// virtual-clock host of the tests (tests/support/) with controls as data.
+// Controls are addressed by their numeric ID from dialog template 102.
+#pragma once
+
+#include "platform/text.h"
+
+#include <cstdint>
+
+// Window messages the dialog handles or receives.
+constexpr unsigned WM_KEYDOWN = 0x0100;
+constexpr unsigned WM_USER = 0x0400;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_ESCAPE = 0x1B;
+
+// A message as the host hands it to PreTranslateMessage.
+struct WindowMessage {
+    unsigned message = 0;   // WM_KEYDOWN for a key press
+    uintptr_t wParam = 0;   // the virtual key code for WM_KEYDOWN
+    intptr_t lParam = 0;
+    int control = 0;        // ID of the control with the focus, 0 for the dialog
+};
+
+// What a host calls on the dialog it runs. All calls come on the GUI thread.
+class DialogProcedure {
+public:
+    virtual ~DialogProcedure() = default;
+    virtual int OnInitDialog() = 0;
+    virtual int PreTranslateMessage(const WindowMessage& message) = 0;
+    virtual void OnCommand(int controlId) = 0;   // button-clicked notification
+    virtual void OnTimer(unsigned timerId) = 0;
+    // A message sent with SendMessage (from the monitor thread: WM_USER+n).
+    virtual intptr_t OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
+    virtual void OnDestroy() = 0;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+
+    // The application: colours of every dialog and message box.
+    virtual void SetDialogBkColor(Rgb background, Rgb text) = 0;
+    // Builds the dialog's controls from template 102, calls OnInitDialog, runs
+    // until the window is closed, calls OnDestroy and returns.
+    virtual int RunModal(DialogProcedure& dialog) = 0;
+    // The window's big or small icon (resource ID).
+    virtual void SetIcon(int iconId, bool big) = 0;
+
+    // Any control.
+    virtual Text GetWindowText(int id) const = 0;
+    virtual void SetWindowText(int id, const Text& text) = 0;
+    virtual void EnableWindow(int id, bool enable) = 0;
+    virtual bool IsWindowEnabled(int id) const = 0;
+    virtual void ShowWindow(int id, bool show) = 0;
+    virtual bool IsWindowVisible(int id) const = 0;
+
+    // Drop-down lists: index 0-based, -1 for no selection.
+    virtual int AddString(int id, const Text& item) = 0;     // returns the new index
+    virtual int GetCount(int id) const = 0;
+    virtual Text GetLBText(int id, int index) const = 0;
+    virtual int GetCurSel(int id) const = 0;
+    virtual void SetCurSel(int id, int index) = 0;           // -1 clears the selection
+    virtual void SetItemTip(int id, int index, const Text& tip) = 0;
+
+    // Check boxes: 1 checked, 0 unchecked.
+    virtual int GetCheck(int id) const = 0;
+    virtual void SetCheck(int id, int check) = 0;
+
+    // The receive view (rich edit): insert at the very start / append at the
+    // end without an undo record; its number of lines (1 when empty).
+    virtual void InsertAtStart(int id, const Text& text) = 0;
+    virtual void AppendAtEnd(int id, const Text& text) = 0;
+    virtual int GetLineCount(int id) const = 0;
+
+    // Timers of the dialog: arming an armed id restarts its period.
+    virtual void SetTimer(unsigned id, unsigned ms) = 0;
+    virtual void KillTimer(unsigned id) = 0;
+
+    // Modal boxes with one OK button. Callable from any thread: the caller
+    // waits until the user has closed the box; timers and deliveries go on.
+    virtual void MessageBox(const Text& text) = 0;                          // application caption
+    virtual void ErrorBox(const Text& text, const Text& caption) = 0;       // error icon
+
+    // Synchronous delivery from another thread (the monitor thread): runs
+    // OnMessage on the GUI thread and returns its result when it has run.
+    virtual intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
+    // Called on the GUI thread while it waits for another thread: runs the
+    // deliveries and boxes that thread has requested, so neither waits for ever.
+    virtual void ServeDeliveries() = 0;
+};

@@ -1,0 +1,3 @@
+#include "app/config_dlg.h"
+
+void CConfigDlg::OnLinkTimer(unsigned) {}

@@ -1,0 +1,5 @@
+#include "app/config_dlg.h"
+
+void CConfigDlg::OnSend() {}
+void CConfigDlg::OnAutoSend() {}
+void CConfigDlg::OnAutoSendTimer(unsigned) {}
