@@ -1,0 +1,41 @@
+// An in-memory serial cable for tests: the program's end is a SerialLine that
+// CComPort opens; the other end (a test script or the radio model) is driven
+// through MemoryWire. Each end has a line speed; a byte sent at a speed the
+// other end does not listen at arrives garbled.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class SerialLine;
+
+class MemoryWire : public std::enable_shared_from_this<MemoryWire> {
+public:
+    static std::shared_ptr<MemoryWire> Create();
+    virtual ~MemoryWire() = default;
+
+    // The program's end, for CComPort's line opener. Opening it while an
+    // earlier program end is still open fails (nullptr), as a busy device does.
+    virtual std::unique_ptr<SerialLine> OpenProgramEnd() = 0;
+
+    // ---- the peer's end; callable from any thread ----
+    // Bytes toward the program, sent at the peer's speed.
+    virtual void PeerWrite(const std::vector<uint8_t>& bytes) = 0;
+    virtual void SetPeerSpeed(int baud) = 0;
+    virtual int PeerSpeed() const = 0;
+    // The speed the program configured (0 while its end is closed).
+    virtual int ProgramSpeed() const = 0;
+    // Takes every byte the program has written so far (as the peer received
+    // them: garbled where the speeds differed).
+    virtual std::vector<uint8_t> PeerTake() = 0;
+    // The device disappears: the program's end reports it gone.
+    virtual void HangUp() = 0;
+    virtual bool ProgramEndOpen() const = 0;
+
+    // True when nothing is in flight: the program end is closed, or its
+    // monitor thread waits on the line with nothing to wake it (no unread
+    // input, no write requested, no stop) — so every byte the peer wrote has
+    // been read and handed on, and every byte the program wrote is with the peer.
+    virtual bool Quiet() const = 0;
+};
