@@ -7,6 +7,17 @@
 
 namespace {
 
+// Length of the UTF-8 sequence that starts with lead, at most left.
+size_t Utf8SequenceLength(char lead, size_t left)
+{
+    const auto b = static_cast<unsigned char>(lead);
+    size_t n = 1;
+    if (b >= 0xF0 && b <= 0xF4) n = 4;
+    else if (b >= 0xE0) n = 3;
+    else if (b >= 0xC2 && b <= 0xDF) n = 2;
+    return n < left ? n : left;
+}
+
 // One conversion descriptor per direction and thread; iconv_open is costly.
 class Converter {
 public:
@@ -15,8 +26,9 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // Converts input; each byte the converter rejects is replaced by `bad` and skipped.
-    std::string Convert(std::string_view input, std::string_view bad)
+    // Converts input; each unit the converter rejects is replaced by `bad` and
+    // skipped: one byte, or a whole UTF-8 sequence when the input is UTF-8.
+    std::string Convert(std::string_view input, std::string_view bad, bool inputIsUtf8)
     {
         std::string out;
         if (m_cd == reinterpret_cast<iconv_t>(-1)) return std::string(input);
@@ -34,8 +46,9 @@ public:
             if (errno == E2BIG) continue;
             // EILSEQ or EINVAL (a lead byte at the end): one replacement per byte.
             out.append(bad);
-            ++in;
-            --inLeft;
+            const size_t skip = inputIsUtf8 ? Utf8SequenceLength(*in, inLeft) : 1;
+            in += skip;
+            inLeft -= skip;
             iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         }
         char* outPtr = buffer;
@@ -54,11 +67,11 @@ private:
 std::string Cp936ToUtf8(std::string_view cp936)
 {
     thread_local Converter toUtf8("UTF-8", "CP936");
-    return toUtf8.Convert(cp936, "\xEF\xBF\xBD");
+    return toUtf8.Convert(cp936, "\xEF\xBF\xBD", false);
 }
 
 std::string Utf8ToCp936(std::string_view utf8)
 {
     thread_local Converter toCp936("CP936", "UTF-8");
-    return toCp936.Convert(utf8, "?");
+    return toCp936.Convert(utf8, "?", true);
 }
