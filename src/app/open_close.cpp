@@ -1,7 +1,94 @@
+// The open/close toggle (button 1003) and the two control states it leaves.
 #include "app/config_dlg.h"
 
-// Filled in by the open/close toggle.
-void CConfigDlg::OnOpenClose() {}
-void CConfigDlg::DisableLinkControls() {}
-void CConfigDlg::ResetTestButtons() {}
-void CConfigDlg::ShowClosedState() {}
+namespace {
+
+constexpr unsigned kLinkStartTimer = 2;   // first step of link establishment
+constexpr unsigned kLinkStartMs = 100;
+constexpr int kWriteBufferSize = 2048;
+
+} // namespace
+
+void CConfigDlg::OnOpenClose()
+{
+    m_bPortOpen = m_bPortOpen == 0 ? 1 : 0;
+
+    // The selected name, such as "COM3": every leading C, O and M goes, in any
+    // order, so "MOC5" is port 5; no selection or no digits is port 0.
+    const int selected = m_cboPort.GetCurSel();
+    Text port = selected >= 0 ? m_cboPort.GetLBText(selected) : Text();
+    port.TrimRight();
+    port.TrimLeft();
+    port.TrimLeft("COM");
+    m_nPort = AtoI(port);
+
+    const int baudIndex = m_cboBaud.GetCurSel();
+    m_nBaud = baudIndex == 1 ? 19200 : baudIndex == 2 ? 38400 : 9600;
+
+    if (m_bPortOpen == 1) {
+        if (m_comPort.OpenPort(&Host(), m_nPort, m_nBaud, m_cParity, m_nDataBits, m_nStopBits,
+                               m_dwCommEvents, kWriteBufferSize) == 1) {
+            m_comPort.StartMonitor();
+            m_cboBaud.EnableWindow(false);
+            m_cboPort.EnableWindow(false);
+            m_btnOpenClose.SetWindowText(Ui("关闭串口"));
+            m_icoPortClosed.ShowWindow(false);
+            m_icoPortOpen.ShowWindow(true);
+            m_bPortOpen = 1;
+            // Link establishment takes over from here; the test buttons keep
+            // their state until it decides.
+            Host().SetTimer(kLinkStartTimer, kLinkStartMs);
+            return;
+        }
+        m_comPort.RequestClose();
+        Host().MessageBox(Ui("此串口不可用"));
+        ShowClosedState();
+        return;
+    }
+
+    m_comPort.RequestClose();
+    m_cboBaud.EnableWindow(true);
+    m_cboPort.EnableWindow(true);
+    m_icoPortClosed.ShowWindow(true);
+    m_icoPortOpen.ShowWindow(false);
+    m_btnOpenClose.SetWindowText(Ui("打开串口"));
+    m_bRadioBusy = 0;
+    m_nRetries = 3;
+    // Every procedure is a chain of timers: killing them all stops each one
+    // at once. The view, the counters, the lists and the checks stay as they are.
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id) Host().KillTimer(id);
+    m_bPortOpen = 0;
+    DisableLinkControls();
+    ResetTestButtons();
+}
+
+// The controls that only make sense with a port open.
+void CConfigDlg::DisableLinkControls()
+{
+    for (Control* c : {&m_btnSwitchRadioBaud, &m_btnSwitchChannel, &m_btnRead, &m_btnSet,
+                       &m_chkTextDisplay, &m_chkTextSend, &m_chkAutoSend, &m_chkFrameBreak})
+        c->EnableWindow(false);
+}
+
+void CConfigDlg::ResetTestButtons()
+{
+    m_btnStartTest.ShowWindow(true);
+    m_btnStartTest.EnableWindow(false);
+    m_btnStopTest.ShowWindow(false);
+    m_btnStopTest.EnableWindow(false);
+}
+
+// The closed state after an open that failed.
+void CConfigDlg::ShowClosedState()
+{
+    m_cboBaud.EnableWindow(true);
+    m_cboPort.EnableWindow(true);
+    m_btnOpenClose.SetWindowText(Ui("打开串口"));
+    m_icoPortClosed.ShowWindow(true);
+    m_icoPortOpen.ShowWindow(false);
+    DisableLinkControls();
+    m_bPortOpen = 0;
+    m_bRadioBusy = 0;
+    m_nRetries = 3;
+    ResetTestButtons();
+}

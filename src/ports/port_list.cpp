@@ -1,6 +1,74 @@
 #include "ports/port_list.h"
 
-int CPortList::LoadFromRegistry(WindowHost&) { return 0; }
-Text CPortList::GetNameAt(int) const { return Text(); }
-Text CPortList::DeviceAt(int) const { return Text(); }
-int CPortList::PortNumberFromName(const Text&) { return 0; }
+#include <algorithm>
+#include <utility>
+
+void CPortList::SetRoots(PortNamespaceRoots roots)
+{
+    m_roots = std::move(roots);
+}
+
+void CPortList::SetEnumeration(Enumeration enumeration)
+{
+    m_enumeration = std::move(enumeration);
+}
+
+bool CPortList::Enumerate(std::vector<SerialPortName>& out) const
+{
+    if (m_enumeration) return m_enumeration(out);
+    return EnumerateSerialPorts(m_roots ? *m_roots : DefaultPortRoots(), out);
+}
+
+// Before the first entry with a greater number: equal numbers keep the order
+// in which they were found.
+void CPortList::Insert(PortEntry entry)
+{
+    const auto at = std::upper_bound(m_entries.begin(), m_entries.end(), entry.nPort,
+                                     [](int n, const PortEntry& e) { return n < e.nPort; });
+    m_entries.insert(at, std::move(entry));
+}
+
+int CPortList::LoadFromRegistry(WindowHost& host)
+{
+    m_entries.clear();
+    m_nCount = 0;
+    std::vector<SerialPortName> found;
+    if (!Enumerate(found)) {
+        host.MessageBox(Ui("错误：无法打开有关的hKEY"));
+        return 0;
+    }
+    for (const SerialPortName& port : found) {
+        // The value data ends at its first zero byte. A name that does not fit
+        // the data area is still counted, but as an empty name with number 0:
+        // never offered, and never cut into the name of some other port.
+        std::string data = port.name.substr(0, port.name.find('\0'));
+        std::string device = port.device;
+        if (data.size() >= static_cast<size_t>(kNameArea)) {
+            data.clear();
+            device.clear();
+        }
+        PortEntry entry{0, Text(std::move(data)), Ui(device)};
+        entry.nPort = PortNumberFromName(entry.strName);
+        Insert(std::move(entry));
+        ++m_nCount;
+    }
+    return 0;
+}
+
+Text CPortList::GetNameAt(int position) const
+{
+    if (position < 0 || position >= static_cast<int>(m_entries.size())) return Text();
+    return m_entries[static_cast<size_t>(position)].strName;
+}
+
+Text CPortList::DeviceAt(int position) const
+{
+    if (position < 0 || position >= static_cast<int>(m_entries.size())) return Text();
+    return m_entries[static_cast<size_t>(position)].strDevice;
+}
+
+// The first three characters ("COM") are skipped unexamined.
+int CPortList::PortNumberFromName(const Text& name)
+{
+    return AtoI(name.Mid(3));
+}

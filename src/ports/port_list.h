@@ -1,11 +1,15 @@
 // CPortList: the machine's serial ports in ascending port number.
 //
-// Placeholder of the public interface the dialog uses; port discovery fills it in.
+// Filled from the port namespace (platform/port_names.h), whose "COMn" names
+// play the part of the serial-port values the list was designed around.
 #pragma once
 
+#include "platform/port_names.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 struct PortEntry {
@@ -16,8 +20,21 @@ struct PortEntry {
 
 class CPortList {
 public:
+    // Where the names come from: false when the enumeration cannot run at all.
+    using Enumeration = std::function<bool(std::vector<SerialPortName>&)>;
+
+    // A name is held in a data area of this many bytes, its terminating zero
+    // included; a longer one does not fit (see LoadFromRegistry).
+    static constexpr int kNameArea = 80;
+
     CPortList() = default;
     virtual ~CPortList() = default;
+
+    // Ports folder, tty class and /dev to enumerate (the machine's own when
+    // never set, taken when the list is filled).
+    void SetRoots(PortNamespaceRoots roots);
+    // Names in a chosen order, for cases the namespace itself never yields.
+    void SetEnumeration(Enumeration enumeration);
 
     int LoadFromRegistry(WindowHost& host);
     Text GetNameAt(int position) const;
@@ -27,4 +44,11 @@ public:
 
     int m_nCount = 0;
     std::vector<PortEntry> m_entries;
+
+private:
+    bool Enumerate(std::vector<SerialPortName>& out) const;
+    void Insert(PortEntry entry);
+
+    std::optional<PortNamespaceRoots> m_roots;
+    Enumeration m_enumeration;
 };

@@ -1,0 +1,18 @@
+// The machine's own serial devices, as the operating system lists them.
+//
+// Rule 2 of the port namespace is built on this list; each OS provides its
+// own implementation (the tty class of sysfs on Linux).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct MachineSerialDevice {
+    std::string name;     // the kernel's name, such as ttyS0 or ttyUSB0
+    std::string device;   // the device node to open, such as /dev/ttyS0
+};
+
+// Devices with a driver and real hardware behind them, in no particular
+// order. False when the system's list cannot be read at all.
+bool ListMachineSerialDevices(const std::string& sysClassTty, const std::string& dev,
+                              std::vector<MachineSerialDevice>& out);

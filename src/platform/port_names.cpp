@@ -1,0 +1,163 @@
+// The port namespace: which device each "COMn" stands for.
+//
+// Numbers are handed out in three rounds, so that a port keeps its number
+// however the others come and go:
+//   1. links COMn in the ports folder take their own n;
+//   2. ttyS<k> takes k+1, as the PC's built-in ports are numbered, unless a
+//      link already holds it;
+//   3. every other device (and a ttyS whose number a link holds) takes the
+//      lowest free number, in name order.
+#include "platform/port_names.h"
+
+#include "platform/data_folder.h"
+#include "platform/machine_serial_devices.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The decimal number after prefix, or 0 when name is not prefix followed by
+// a positive number without leading zeros that fits an int.
+int NumberAfter(std::string_view name, std::string_view prefix)
+{
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.size() > 10 || digits[0] < '1' || digits[0] > '9') return 0;
+    long long value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value <= INT_MAX ? static_cast<int>(value) : 0;
+}
+
+std::string ComName(int number)
+{
+    return "COM" + std::to_string(number);
+}
+
+// Rule 1: links whose target exists. A missing or unreadable folder simply
+// holds no links.
+std::vector<SerialPortName> ReadPortsFolder(const std::string& folder)
+{
+    std::vector<SerialPortName> links;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path path = it->path();
+        const int number = NumberAfter(path.filename().string(), "COM");
+        std::error_code linkEc;
+        if (number == 0 || !fs::is_symlink(it->symlink_status(linkEc))) continue;
+        if (!fs::exists(path, linkEc)) continue;   // dangling: the device is gone
+        fs::path target = fs::read_symlink(path, linkEc);
+        if (linkEc) continue;
+        if (target.is_relative()) target = path.parent_path() / target;
+        links.push_back({number, ComName(number), target.lexically_normal().string()});
+    }
+    std::sort(links.begin(), links.end(),
+              [](const SerialPortName& a, const SerialPortName& b) { return a.number < b.number; });
+    return links;
+}
+
+// "ttyUSB2" before "ttyUSB10": the trailing number compares as a number.
+bool NameOrder(const std::string& a, const std::string& b)
+{
+    auto split = [](const std::string& s) {
+        size_t digits = s.size();
+        while (digits > 0 && s[digits - 1] >= '0' && s[digits - 1] <= '9') --digits;
+        return std::pair<std::string_view, std::string_view>(std::string_view(s).substr(0, digits),
+                                                             std::string_view(s).substr(digits));
+    };
+    const auto [stemA, numA] = split(a);
+    const auto [stemB, numB] = split(b);
+    if (stemA != stemB) return stemA < stemB;
+    const auto trim = [](std::string_view n) {
+        const size_t first = n.find_first_not_of('0');
+        return first == std::string_view::npos ? std::string_view() : n.substr(first);
+    };
+    const std::string_view ta = trim(numA), tb = trim(numB);
+    if (ta.size() != tb.size()) return ta.size() < tb.size();
+    if (ta != tb) return ta < tb;
+    return a < b;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+// Rules 2 and 3 over the machine's devices, around the numbers links hold.
+std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> devices,
+                                               const std::vector<SerialPortName>& links)
+{
+    std::set<int> taken;
+    for (const SerialPortName& l : links) taken.insert(l.number);
+
+    // A device a link already names is that link's port, not a second one.
+    std::erase_if(devices, [&](const MachineSerialDevice& d) {
+        return std::any_of(links.begin(), links.end(),
+                           [&](const SerialPortName& l) { return SameFile(l.device, d.device); });
+    });
+    std::sort(devices.begin(), devices.end(),
+              [](const MachineSerialDevice& a, const MachineSerialDevice& b) { return NameOrder(a.name, b.name); });
+
+    std::vector<SerialPortName> ports;
+    std::vector<const MachineSerialDevice*> rest;
+    for (const MachineSerialDevice& d : devices) {
+        const bool zero = d.name == "ttyS0";
+        const int k = zero ? 0 : NumberAfter(d.name, "ttyS");
+        if ((zero || k > 0) && k < INT_MAX && taken.insert(k + 1).second)
+            ports.push_back({k + 1, ComName(k + 1), d.device});
+        else
+            rest.push_back(&d);
+    }
+    int next = 1;
+    for (const MachineSerialDevice* d : rest) {
+        while (taken.count(next) != 0) ++next;
+        taken.insert(next);
+        ports.push_back({next, ComName(next), d->device});
+    }
+    return ports;
+}
+
+} // namespace
+
+PortNamespaceRoots DefaultPortRoots()
+{
+    PortNamespaceRoots roots;
+    roots.portsFolder = PortsFolder();
+    return roots;
+}
+
+bool EnumerateSerialPorts(const PortNamespaceRoots& roots, std::vector<SerialPortName>& out)
+{
+    out.clear();
+    std::vector<MachineSerialDevice> devices;
+    if (!ListMachineSerialDevices(roots.sysClassTty, roots.dev, devices)) return false;
+    out = ReadPortsFolder(roots.portsFolder);
+    const std::vector<SerialPortName> machine = NumberMachinePorts(std::move(devices), out);
+    out.insert(out.end(), machine.begin(), machine.end());
+    return true;
+}
+
+std::string DevicePathForPort(int number, const PortNamespaceRoots& roots)
+{
+    if (number <= 0) return std::string();
+    // A link needs no machine list: it still resolves when sysfs cannot be read.
+    const std::vector<SerialPortName> links = ReadPortsFolder(roots.portsFolder);
+    for (const SerialPortName& l : links)
+        if (l.number == number) return l.device;
+    std::vector<SerialPortName> all;
+    if (!EnumerateSerialPorts(roots, all)) return std::string();
+    for (const SerialPortName& p : all)
+        if (p.number == number) return p.device;
+    return std::string();
+}
