@@ -1,0 +1,197 @@
+// The port namespace over a temporary ports folder and a fake sysfs tree.
+#include "platform/port_names.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A pseudo-terminal whose slave side the ports folder can link to.
+class Pty {
+public:
+    Pty()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
+            m_slave = ptsname(m_master);
+    }
+    ~Pty()
+    {
+        if (m_master >= 0) close(m_master);
+    }
+    const std::string& Slave() const { return m_slave; }
+
+private:
+    int m_master = -1;
+    std::string m_slave;
+};
+
+class PortNamespace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/k360-ports-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        fs::create_directories(m_root / "ports");
+        fs::create_directories(m_root / "sys");
+        fs::create_directories(m_root / "dev");
+        m_roots.portsFolder = (m_root / "ports").string();
+        m_roots.sysClassTty = (m_root / "sys").string();
+        m_roots.dev = (m_root / "dev").string();
+        ASSERT_FALSE(m_pty.Slave().empty());
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    // A tty class entry: with a bound driver or not, with a "type" file or not,
+    // and with its device node in dev unless told otherwise.
+    void Tty(const std::string& name, bool driver, const char* type = nullptr, bool node = true)
+    {
+        const fs::path entry = m_root / "sys" / name;
+        fs::create_directories(entry / "device");
+        if (driver) {
+            fs::create_directories(m_root / "drivers" / name);
+            fs::create_directory_symlink(m_root / "drivers" / name, entry / "device" / "driver");
+        }
+        if (type != nullptr) std::ofstream(entry / "type") << type << "\n";
+        if (node) std::ofstream(m_root / "dev" / name) << "";
+    }
+    void Link(const std::string& name, const fs::path& target)
+    {
+        fs::create_symlink(target, m_root / "ports" / name);
+    }
+    std::string Dev(const std::string& name) const { return (m_root / "dev" / name).string(); }
+
+    // The machine of the examples: one real 8250 port, one phantom, a UART
+    // slot without a driver, a console, a USB adapter and an ACM modem.
+    void TypicalMachine()
+    {
+        Tty("ttyS0", true, "4");
+        Tty("ttyS1", true, "0");
+        Tty("ttyS2", false, "4");
+        Tty("tty0", false);
+        Tty("ttyUSB0", true);
+        Tty("ttyACM0", true);
+    }
+
+    std::map<int, std::string> Enumerate(bool* ok = nullptr)
+    {
+        std::vector<SerialPortName> ports;
+        const bool result = EnumerateSerialPorts(m_roots, ports);
+        if (ok != nullptr) *ok = result;
+        std::map<int, std::string> byNumber;
+        for (const SerialPortName& p : ports) {
+            EXPECT_EQ(p.name, "COM" + std::to_string(p.number));
+            EXPECT_TRUE(byNumber.emplace(p.number, p.device).second) << "COM" << p.number << " twice";
+        }
+        return byNumber;
+    }
+
+    fs::path m_root;
+    PortNamespaceRoots m_roots;
+    Pty m_pty;
+};
+
+TEST_F(PortNamespace, LinksAndMachineDevicesShareOneNumbering)
+{
+    TypicalMachine();
+    Link("COM3", m_pty.Slave());
+    // Not ports: a dangling link, names that are not COMn, a plain file.
+    Link("COM9", m_root / "gone");
+    Link("COMX", m_pty.Slave());
+    Link("COM0", m_pty.Slave());
+    Link("com6", m_pty.Slave());
+    Link("COM05", m_pty.Slave());
+    std::ofstream(m_root / "ports" / "COM5") << "";
+
+    bool ok = false;
+    const std::map<int, std::string> ports = Enumerate(&ok);
+    ASSERT_TRUE(ok);
+    // ttyS0 is COM1; the phantom ttyS1 leaves COM2 free for the first of the
+    // rest in name order (ttyACM0); COM3 is the link's, so ttyUSB0 gets COM4.
+    const std::map<int, std::string> expected = {
+        {1, Dev("ttyS0")}, {2, Dev("ttyACM0")}, {3, m_pty.Slave()}, {4, Dev("ttyUSB0")}};
+    EXPECT_EQ(ports, expected);
+
+    for (const auto& [number, device] : expected) EXPECT_EQ(DevicePathForPort(number, m_roots), device);
+    for (int number : {0, -1, 5, 6, 9}) EXPECT_EQ(DevicePathForPort(number, m_roots), "") << number;
+}
+
+TEST_F(PortNamespace, LinkTakesANumberAndADeviceFromTheMachine)
+{
+    TypicalMachine();
+    Link("COM1", m_pty.Slave());        // holds ttyS0's own number
+    Link("COM7", Dev("ttyUSB0"));       // names the USB adapter under a chosen number
+    // ttyS0 joins the rest: ttyACM0 takes 2, ttyS0 3; ttyUSB0 is only COM7.
+    const std::map<int, std::string> expected = {
+        {1, m_pty.Slave()}, {2, Dev("ttyACM0")}, {3, Dev("ttyS0")}, {7, Dev("ttyUSB0")}};
+    EXPECT_EQ(Enumerate(), expected);
+}
+
+TEST_F(PortNamespace, RestAreNumberedInNaturalNameOrder)
+{
+    Tty("ttyUSB10", true);
+    Tty("ttyUSB2", true);
+    Tty("ttyAMA0", true, "32");
+    Tty("ttyS3", true, "4");
+    Tty("ttyUSB1", true, nullptr, /*node=*/false);   // no device node: cannot be opened
+    Tty("ttyS5", true, "unknown");
+    const std::map<int, std::string> expected = {
+        {1, Dev("ttyAMA0")}, {2, Dev("ttyUSB2")}, {3, Dev("ttyUSB10")}, {4, Dev("ttyS3")}};
+    EXPECT_EQ(Enumerate(), expected);
+}
+
+TEST_F(PortNamespace, RelativeLinkResolvesAgainstThePortsFolder)
+{
+    Tty("ttyUSB0", true);
+    Link("COM2", "../dev/ttyUSB0");
+    EXPECT_EQ(DevicePathForPort(2, m_roots), Dev("ttyUSB0"));
+    EXPECT_EQ(Enumerate(), (std::map<int, std::string>{{2, Dev("ttyUSB0")}}));
+}
+
+TEST_F(PortNamespace, UnreadableTtyClassFailsTheEnumerationButNotALink)
+{
+    Link("COM4", m_pty.Slave());
+    m_roots.sysClassTty = (m_root / "no-such-class").string();
+    bool ok = true;
+    EXPECT_TRUE(Enumerate(&ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(DevicePathForPort(4, m_roots), m_pty.Slave());
+    EXPECT_EQ(DevicePathForPort(1, m_roots), "");
+}
+
+TEST_F(PortNamespace, EmptyMachineAndMissingPortsFolderEnumerateNothing)
+{
+    fs::remove_all(m_root / "ports");
+    Tty("tty0", false);
+    Tty("ttyS0", true, "0");
+    bool ok = false;
+    EXPECT_TRUE(Enumerate(&ok).empty());
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(PortNamespace, DefaultsAreThePortsFolderOfTheDataFolderAndTheMachine)
+{
+    const char* saved = getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    setenv("XDG_CONFIG_HOME", m_root.c_str(), 1);
+    const PortNamespaceRoots roots = DefaultPortRoots();
+    if (saved != nullptr) setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(roots.portsFolder, (m_root / "k360" / "ports").string() + "/");
+    EXPECT_EQ(roots.sysClassTty, "/sys/class/tty");
+    EXPECT_EQ(roots.dev, "/dev");
+}
+
+} // namespace
