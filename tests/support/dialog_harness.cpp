@@ -1,0 +1,77 @@
+#include "dialog_harness.h"
+
+#include "platform/memory_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace {
+
+std::optional<std::string> Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+// A new, empty directory for one harness, and XDG_CONFIG_HOME pointing at it.
+std::string MakeConfigHome()
+{
+    std::error_code ec;
+    const std::optional<std::string> buildDir = Environment("K360_BUILD_DIR");
+    const std::filesystem::path base = buildDir ? std::filesystem::path(*buildDir) / "test-data"
+                                                : std::filesystem::temp_directory_path(ec);
+    std::filesystem::create_directories(base, ec);
+    std::string pattern = (base / "k360-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a data folder under " << base;
+    setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+    return pattern;
+}
+
+} // namespace
+
+DialogHarness::DialogHarness()
+    : m_savedXdg(Environment("XDG_CONFIG_HOME")),
+      m_configHome(MakeConfigHome()),
+      m_dlg(std::make_unique<CConfigDlg>(host)),
+      dlg(*m_dlg)
+{
+}
+
+DialogHarness::~DialogHarness()
+{
+    host.Close();
+    m_dlg.reset();   // the port object's destructor ends the monitor thread
+    if (m_savedXdg) setenv("XDG_CONFIG_HOME", m_savedXdg->c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::error_code ignored;
+    std::filesystem::remove_all(m_configHome, ignored);
+}
+
+void DialogHarness::WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::optional<std::string> DialogHarness::ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::shared_ptr<MemoryWire> DialogHarness::AttachWire(int portNumber)
+{
+    // The in-memory line and the port list's roots are not part of the build yet.
+    ADD_FAILURE() << "AttachWire(" << portNumber << "): the in-memory line is not available yet";
+    return nullptr;
+}
