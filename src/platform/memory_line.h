@@ -2,6 +2,14 @@
 // CComPort opens; the other end (a test script or the radio model) is driven
 // through MemoryWire. Each end has a line speed; a byte sent at a speed the
 // other end does not listen at arrives garbled.
+//
+// Garbling is deterministic: a byte b that crosses between ends of different
+// speeds arrives as Garble(b) == b ^ 0xFF (one byte for one byte), so a reply
+// pattern never matches by chance and a test can predict what arrives.
+// The program's end opens at 9600 baud, the speed of a port nobody has set
+// yet; its configuration then sets ProgramSpeed(). The peer starts at 9600.
+// Bytes the peer writes while no program end is open are lost, as on a cable
+// with nobody listening.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +21,7 @@ class SerialLine;
 class MemoryWire : public std::enable_shared_from_this<MemoryWire> {
 public:
     static std::shared_ptr<MemoryWire> Create();
+    static uint8_t Garble(uint8_t byte) { return static_cast<uint8_t>(byte ^ 0xFF); }
     virtual ~MemoryWire() = default;
 
     // The program's end, for CComPort's line opener. Opening it while an
@@ -38,4 +47,13 @@ public:
     // input, no write requested, no stop) — so every byte the peer wrote has
     // been read and handed on, and every byte the program wrote is with the peer.
     virtual bool Quiet() const = 0;
+    // Blocks until Quiet() or until timeoutMs has passed; returns Quiet().
+    // Quiet() only becomes true when the monitor thread enters its wait or the
+    // program end closes, and both wake this at once: no polling needed.
+    virtual bool WaitQuiet(int timeoutMs) const = 0;
+
+    // Fault injection: the next time the program's end runs this configuration
+    // step it fails with the system's "invalid argument" text (once).
+    enum class ConfigStep { Timeouts, EventMask, GetState, SetState };
+    virtual void FailConfigStep(ConfigStep step) = 0;
 };

@@ -1,0 +1,140 @@
+// One serial line as CComPort drives it, and the events its monitor thread waits on.
+//
+// Two implementations: the system's serial devices (posix/serial_line_posix.cpp)
+// and the in-memory cable of the tests (memory_line.h). Both are used by one
+// thread at a time: the dialog's thread while no monitor thread runs, the
+// monitor thread while it does.
+//
+// Failures return false and leave their description in LastLineError() of the
+// calling thread, the way the original platform keeps a last-error code.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// ---- events ----
+
+// A manual-reset event: only Reset() clears it.
+class LineEvent {
+public:
+    LineEvent();
+    ~LineEvent();
+    LineEvent(const LineEvent&) = delete;
+    LineEvent& operator=(const LineEvent&) = delete;
+
+    void Set();
+    void Reset();
+    bool IsSet() const { return m_set.load(); }
+    // What the OS waits on (an eventfd on posix).
+    intptr_t NativeHandle() const { return m_handle; }
+
+private:
+    intptr_t m_handle = -1;
+    std::atomic<bool> m_set{false};
+    std::mutex m_mutex;
+};
+
+// Blocks until one of the events is set and returns the lowest index of those
+// set; -1 when timeoutMs (>= 0) passes first. A negative timeout waits for ever.
+int WaitForLineEvents(LineEvent* const* events, int count, int timeoutMs);
+
+// ---- errors ----
+
+struct LineError {
+    std::string text;        // the system's own text for the failure
+    bool gone = false;       // the device has disappeared (unplugged, other side closed)
+    bool badHandle = false;  // the line has no usable device behind it
+};
+
+const LineError& LastLineError();
+void SetLastLineError(LineError error);
+
+// The system's texts of the failures the portable code names itself.
+enum class LineErrorCode { InvalidArgument, DeviceGone, TimedOut, BadHandle };
+std::string LineErrorText(LineErrorCode code);
+// Sets LastLineError() to that failure and returns false, for `return Fail(...)`.
+bool FailLine(LineErrorCode code);
+
+// ---- settings ----
+
+struct LineTimeouts {
+    uint32_t readIntervalMs = 0;
+    uint32_t readTotalMultiplierMs = 0;
+    uint32_t readTotalConstantMs = 0;
+    uint32_t writeTotalMultiplierMs = 0;   // per byte
+    uint32_t writeTotalConstantMs = 0;
+};
+
+enum class StopBits { One, OneAndHalf, Two };
+
+// The line state: what the configuration reads, changes and writes back.
+struct LineState {
+    int baud = 9600;
+    char parity = 'N';        // N, E, O, M or S
+    int dataBits = 8;         // 5 to 8
+    StopBits stopBits = StopBits::One;
+    char eventChar = 0;       // the character that marks EV_RXFLAG
+    bool rtsEnable = false;   // RTS raised while the line is open
+};
+
+// Applies a settings text such as "baud=9600 parity=N data=8 stop=1" to state.
+// Keys may come in any order and be left out; parity letters are case-blind;
+// stop is 1, 1.5 or 2. False for anything else, with LastLineError() set and
+// state unchanged.
+bool BuildLineState(const char* settings, LineState& state);
+
+// Comm event mask bits.
+constexpr uint32_t EV_RXCHAR = 0x0001;
+constexpr uint32_t EV_RXFLAG = 0x0002;
+constexpr uint32_t EV_TXEMPTY = 0x0004;
+constexpr uint32_t EV_CTS = 0x0008;
+constexpr uint32_t EV_DSR = 0x0010;
+constexpr uint32_t EV_RLSD = 0x0020;
+constexpr uint32_t EV_BREAK = 0x0040;
+constexpr uint32_t EV_ERR = 0x0080;
+constexpr uint32_t EV_RING = 0x0100;
+
+// ---- the line ----
+
+class SerialLine {
+public:
+    // Results of Wait, in priority order.
+    enum WaitResult : int { kStop = 0, kReceived = 1, kWriteRequested = 2 };
+
+    // Closing discards pending output first, so it never waits for the peer.
+    virtual ~SerialLine() = default;
+
+    // The configuration steps, in the order the port engine applies them.
+    virtual bool SetTimeouts(const LineTimeouts& timeouts) = 0;
+    virtual bool SetEventMask(uint32_t mask) = 0;
+    virtual uint32_t EventMask() const = 0;
+    virtual bool GetState(LineState& state) = 0;
+    // Applies the state and reads it back: a device that keeps other settings
+    // than those asked for fails with InvalidArgument.
+    virtual bool SetState(const LineState& state) = 0;
+
+    // Discards everything not yet read or not yet sent, also bytes the line
+    // itself holds.
+    virtual bool Purge() = 0;
+    // Received bytes that ReadByte can return at once.
+    virtual bool BytesWaiting(int& count) = 0;
+    virtual bool ReadByte(uint8_t& byte) = 0;
+    // Writes all count bytes, bounded by the write time-outs.
+    virtual bool Write(const uint8_t* bytes, size_t count) = 0;
+
+    // Starts a wait for a line event. Fails (gone) while the device is gone.
+    virtual bool ArmEventWait() = 0;
+    // Waits for the stop event, received bytes (or the device disappearing,
+    // once) or the write event; returns the lowest index ready.
+    virtual int Wait(LineEvent& stop, LineEvent& writeRequest) = 0;
+    // The device has disappeared: transfers fail, Wait no longer watches it.
+    virtual bool Gone() const = 0;
+};
+
+// Opens a serial device of the system exclusively and sets it raw.
+// nullptr when it does not exist, cannot be opened or another holder has it.
+std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath);
