@@ -22,6 +22,11 @@ size_t SkipSpace(const std::string& s)
     return i;
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 } // namespace
 
 int Text::Find(const Text& sub, int start) const
@@ -138,13 +143,16 @@ int AtoI(const Text& text)
     size_t i = SkipSpace(s);
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    // Accumulate modulo 2^32, as the C library's conversion ends up doing on
-    // this platform for values beyond the 32-bit range, but without overflow.
-    uint32_t value = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        value = value * 10u + static_cast<uint32_t>(s[i] - '0');
-    if (negative) value = 0u - value;
-    return static_cast<int>(value);
+    // Out-of-range values saturate at the 32-bit limits; the digits beyond are
+    // still consumed, so "99999999999" is INT_MAX and never a small number.
+    constexpr int64_t kLimit = int64_t{1} << 31;
+    int64_t value = 0;
+    for (; i < s.size() && IsDigit(s[i]); ++i) {
+        value = value * 10 + (s[i] - '0');
+        if (value > kLimit) value = kLimit;
+    }
+    if (negative) return static_cast<int>(-value);   // -2^31 fits
+    return static_cast<int>(value < kLimit ? value : kLimit - 1);
 }
 
 double AtoF(const Text& text)
@@ -153,24 +161,27 @@ double AtoF(const Text& text)
     size_t i = SkipSpace(s);
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    // Decimal notation only: digits, a point, digits, an exponent. No second
+    // sign, no hex, no "inf" or "nan" (a NaN would pass every range check).
+    const bool startsNumber =
+        i < s.size() && (IsDigit(s[i]) || (s[i] == '.' && i + 1 < s.size() && IsDigit(s[i + 1])));
+    if (!startsNumber) return 0.0;
     const char* first = s.data() + i;
     const char* last = s.data() + s.size();
     double value = 0.0;
-    std::chars_format form = std::chars_format::general;
-    if (last - first >= 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
-        form = std::chars_format::hex;
-        first += 2;
-    }
-    const auto result = std::from_chars(first, last, value, form);
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
         // from_chars leaves value alone here; the C library gives HUGE_VAL or 0.
         bool tiny = false;
         for (const char* p = first; p < result.ptr; ++p) {
-            if (*p == 'e' || *p == 'E' || *p == 'p' || *p == 'P') { tiny = p[1] == '-'; break; }
+            if (*p == 'e' || *p == 'E') {
+                tiny = p + 1 < result.ptr && p[1] == '-';
+                break;
+            }
         }
         value = tiny ? 0.0 : __builtin_huge_val();
     } else if (result.ec != std::errc()) {
-        return form == std::chars_format::hex ? 0.0 : 0.0;
+        return 0.0;
     }
     return negative ? -value : value;
 }

@@ -63,7 +63,9 @@ Text FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // C library conversions, independent of the process locale:
 // leading white space skipped, optional sign, leading digits; 0 when there are none.
-// AtoI wraps out-of-range values to 32 bits as the C library's does here, without UB.
+// AtoI saturates out-of-range values at INT_MIN / INT_MAX (no UB, no wrap-around).
+// AtoF reads decimal notation only (no hex, "inf" or "nan"); beyond the range
+// of a double it gives +-HUGE_VAL, below it 0.
 int AtoI(const Text& text);
 double AtoF(const Text& text);
 

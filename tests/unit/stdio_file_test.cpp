@@ -1,0 +1,153 @@
+// The text-mode file: CR LF on disk, LF in the program, line-wise reading.
+#include "platform/stdio_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StdioFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* build = std::getenv("K360_BUILD_DIR");
+        const fs::path base = build != nullptr ? fs::path(build) / "test-data" : fs::temp_directory_path();
+        fs::create_directories(base);
+        std::string pattern = (base / "stdio-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    std::string Path(const char* name = "file.txt") const { return (m_dir / name).string(); }
+    void Put(const std::string& bytes) const
+    {
+        std::ofstream(Path(), std::ios::binary) << bytes;
+    }
+    std::string Bytes() const
+    {
+        std::ifstream in(Path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> ReadAll() const
+    {
+        StdioFile file;
+        EXPECT_TRUE(file.Open(Path(), StdioFile::ReadCreate));
+        std::vector<std::string> lines;
+        Text line("stale");
+        while (file.ReadString(line)) lines.push_back(line.bytes());
+        EXPECT_TRUE(line.IsEmpty()) << "the end of the file leaves the text empty";
+        EXPECT_FALSE(file.ReadString(line)) << "the end stays the end";
+        return lines;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(StdioFileTest, ReadsLinesWithoutTheirLineEnds)
+{
+    using L = std::vector<std::string>;
+    const std::string cp936 = "\xCD\xA8\xB5\xC0";   // "通道"
+    const struct {
+        std::string bytes;
+        L lines;
+    } cases[] = {
+        {"463.1250\r\n464.1250\r\n", {"463.1250", "464.1250"}},
+        {"463.1250\n464.1250\n", {"463.1250", "464.1250"}},   // LF only, from another editor
+        {"a\r\nb", {"a", "b"}},                                // last line without a line end
+        {"", {}},
+        {"\r\n", {""}},
+        {"\n\n", {"", ""}},
+        {"a\rb\r\n", {"a\rb"}},                                // CR alone inside a line stays
+        {"a\r\r\n", {"a\r"}},                                  // only the CR right before LF goes
+        {"x\r", {"x\r"}},
+        {cp936 + std::string("\0z", 2) + "\r\n", {cp936 + std::string("\0z", 2)}},
+        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+    };
+    for (const auto& c : cases) {
+        Put(c.bytes);
+        EXPECT_EQ(ReadAll(), c.lines) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST_F(StdioFileTest, WritesEveryLfAsCrLf)
+{
+    const struct {
+        std::vector<std::string> writes;
+        std::string bytes;
+    } cases[] = {
+        {{"a\nb", "\n"}, "a\r\nb\r\n"},
+        {{"\n"}, "\r\n"},
+        {{""}, ""},
+        {{"a\r\nb"}, "a\r\r\nb"},   // the file layer changes only LF bytes
+        {{std::string("\0\xFF\r", 3)}, std::string("\0\xFF\r", 3)},
+    };
+    for (const auto& c : cases) {
+        {
+            StdioFile file;
+            ASSERT_TRUE(file.Open(Path(), StdioFile::WriteTruncate));
+            for (const std::string& w : c.writes) file.Write(Text(w));
+        }   // the destructor closes and flushes
+        EXPECT_EQ(Bytes(), c.bytes);
+    }
+}
+
+TEST_F(StdioFileTest, ChineseTextRoundTripsAsCp936Bytes)
+{
+    const Text lines[] = {Ui("通道的频率设置"), Ui("2.所配天线中心频率为463MHz±1.5MHz"), Text("463.1250")};
+    StdioFile out;
+    ASSERT_TRUE(out.Open(Path(), StdioFile::WriteTruncate));
+    for (const Text& l : lines) out.Write(l + Text("\n"));
+    out.Close();
+    EXPECT_EQ(Bytes(), lines[0].bytes() + "\r\n" + lines[1].bytes() + "\r\n463.1250\r\n");
+    EXPECT_EQ(ReadAll(), (std::vector<std::string>{lines[0].bytes(), lines[1].bytes(), "463.1250"}));
+}
+
+TEST_F(StdioFileTest, OpenModesCreateAndTruncateOnlyAsAsked)
+{
+    // Reading a missing file creates it empty.
+    StdioFile reader;
+    ASSERT_TRUE(reader.Open(Path(), StdioFile::ReadCreate));
+    Text line;
+    EXPECT_FALSE(reader.ReadString(line));
+    reader.Close();
+    ASSERT_TRUE(fs::exists(Path()));
+    EXPECT_EQ(fs::file_size(Path()), 0u);
+
+    // Reading never truncates; a write through a reader does nothing.
+    Put("keep\r\n");
+    ASSERT_TRUE(reader.Open(Path(), StdioFile::ReadCreate));
+    reader.Write(Text("x\n"));
+    reader.Close();
+    EXPECT_EQ(Bytes(), "keep\r\n");
+
+    // Writing truncates.
+    StdioFile writer;
+    ASSERT_TRUE(writer.Open(Path(), StdioFile::WriteTruncate));
+    writer.Close();
+    EXPECT_EQ(Bytes(), "");
+
+    // A folder that does not exist: both opens fail, and nothing else breaks.
+    const std::string nowhere = (m_dir / "missing" / "file.txt").string();
+    EXPECT_FALSE(reader.Open(nowhere, StdioFile::ReadCreate));
+    EXPECT_FALSE(reader.ReadString(line));
+    EXPECT_FALSE(writer.Open(nowhere, StdioFile::WriteTruncate));
+    writer.Write(Text("lost\n"));
+    writer.Close();
+    EXPECT_FALSE(fs::exists(m_dir / "missing"));
+}
+
+} // namespace
