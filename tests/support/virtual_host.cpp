@@ -84,7 +84,7 @@ void VirtualHost::Start(DialogProcedure& dialog)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_accepting = true;
     }
-    dialog.OnInitDialog();
+    m_initResult = dialog.OnInitDialog();
 }
 
 void VirtualHost::Close(int result)
@@ -92,6 +92,8 @@ void VirtualHost::Close(int result)
     RequireTestThread("Close");
     if (m_dialog == nullptr) return;
     m_dialog->OnDestroy();
+    for (const Scheduled& s : m_schedule)
+        if (s.timer) m_armedAfterDestroy.push_back(s.id);
     m_dialog = nullptr;
     m_closed = true;
     m_closedWith = result;

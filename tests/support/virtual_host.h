@@ -93,6 +93,11 @@ public:
     // destroyed window). `result` is what ClosedWith() reports.
     void Close(int result = IDCANCEL_RESULT);
     bool IsOpen() const { return m_dialog != nullptr; }
+    // What OnInitDialog returned.
+    int InitDialogResult() const { return m_initResult; }
+    // The timers still armed when OnDestroy returned (the host drops them
+    // right after, as the window goes away): shows whether OnDestroy killed them.
+    const std::vector<unsigned>& TimersArmedAfterDestroy() const { return m_armedAfterDestroy; }
     bool WasClosed() const { return m_closed; }
     // IDCANCEL_RESULT for the close box and Escape's default, IDOK_RESULT
     // for Enter's default; 0 while open.
@@ -230,6 +235,8 @@ private:
     DialogProcedure* m_dialog = nullptr;
     bool m_closed = false;
     int m_closedWith = 0;
+    int m_initResult = 0;
+    std::vector<unsigned> m_armedAfterDestroy;
     std::function<void()> m_modalScript;
 
     std::map<int, std::unique_ptr<ControlState>> m_controls;
