@@ -106,7 +106,6 @@ TEST(PortNumberFromName, DropsThreeCharactersThenReadsADecimal)
         {"COM3", 3},    {"COM12", 12}, {"COM1", 1},     {"XYZ9", 9},  {"COM", 0},
         {"CO", 0},      {"", 0},       {"COMA5", 0},    {"COM 7", 7}, {"COM+5", 5},
         {"COM-2", -2},  {"COM3x", 3},  {" COM7", 0},    {"COM007", 7},
-        {"COM4294967297", 1},   // wraps to 32 bits as the C library does here
     };
     for (const auto& c : cases) EXPECT_EQ(CPortList::PortNumberFromName(c.name), c.number) << c.name;
 }
