@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "ports/port_list.h"
+#include "radio/frames.h"
 #include "serial/com_port.h"
 
 #include <cstdint>
@@ -68,6 +69,8 @@ public:
     int ReplyMatches(int minimum, const char* pattern);
     void LogAtTop(const Text& text);
     bool PortOpenOrTell();                        // the open-port check of the radio buttons
+    void SendRequest(const Request& request);     // SendHexCommand with a catalogue entry
+    int ReplyMatches(const ReplyPattern& pattern); // with the pattern's minimum length
 
     // --- Link establishment (radio/link.cpp): timers 2-9 ---
     void OnLinkTimer(unsigned id);

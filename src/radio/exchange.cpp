@@ -1,8 +1,69 @@
+// The command exchange every radio procedure is built from: send a frame and
+// count it, take what arrived during the reply window, look for the reply
+// pattern in it, and log the outcome at the top of the receive view.
 #include "app/config_dlg.h"
+#include "terminal/hex_codec.h"
 
-void CConfigDlg::SendHexCommand(const char*) {}
-void CConfigDlg::SendFrame(const uint8_t*, int) {}
-void CConfigDlg::TakeReplyText() {}
-int CConfigDlg::ReplyMatches(int, const char*) { return 0; }
-void CConfigDlg::LogAtTop(const Text&) {}
-bool CConfigDlg::PortOpenOrTell() { return false; }
+namespace {
+
+// Holds the longest catalogued request (10 bytes) with room to spare.
+constexpr int kRequestBufferSize = 16;
+
+} // namespace
+
+void CConfigDlg::SendHexCommand(const char* hexText)
+{
+    uint8_t buffer[kRequestBufferSize];
+    const int count = HexTextToBytes(Text(hexText), buffer, kRequestBufferSize);
+    SendFrame(buffer, count);
+}
+
+void CConfigDlg::SendRequest(const Request& request)
+{
+    // The catalogue's texts are literals, so their data is terminated.
+    SendHexCommand(request.text.data());
+}
+
+void CConfigDlg::SendFrame(const uint8_t* bytes, int count)
+{
+    // The port engine reports a failed write itself; the frame counts anyway.
+    m_comPort.WriteBytes(bytes, count);
+    m_nTxFrames = AddWrapping(m_nTxFrames, 1);
+    m_nTxBytes = AddWrapping(m_nTxBytes, count);
+    ShowCounter(m_lblTxFrames, m_nTxFrames);
+    ShowCounter(m_lblTxBytes, m_nTxBytes);
+}
+
+void CConfigDlg::TakeReplyText()
+{
+    g_strReply = m_strRx;
+    m_strRx.Empty();
+    // Drops the space after the last hex byte: a lone acknowledgement reads
+    // exactly "55 AB 02 20 00 22".
+    g_strReply.TrimLeft();
+    g_strReply.TrimRight();
+}
+
+int CConfigDlg::ReplyMatches(int minimum, const char* pattern)
+{
+    if (g_strReply.GetLength() < minimum) return 0;
+    return g_strReply.Find(Text(pattern)) >= 0 ? 1 : 0;
+}
+
+int CConfigDlg::ReplyMatches(const ReplyPattern& pattern)
+{
+    return ReplyMatches(pattern.minLength, pattern.text.data());
+}
+
+// Newest message first; received data goes to the other end of the view.
+void CConfigDlg::LogAtTop(const Text& text)
+{
+    m_viewRx.InsertAtStart(text);
+}
+
+bool CConfigDlg::PortOpenOrTell()
+{
+    if (m_comPort.HasPort()) return true;
+    Host().MessageBox(Ui("请先打开串口"));
+    return false;
+}

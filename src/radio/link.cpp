@@ -1,3 +1,170 @@
+// Link establishment, timers 2-9: find the serial rate at which the radio
+// answers the probe (up to three scans over 9600, 19200 and 38400), then check
+// the link (up to three attempts); the retry budget is shared by both phases.
 #include "app/config_dlg.h"
 
-void CConfigDlg::OnLinkTimer(unsigned) {}
+namespace {
+
+constexpr int kWriteBufferSize = 2048;
+constexpr int kRetryBudget = 3;
+constexpr unsigned kReplyWindowMs = 500;
+constexpr unsigned kNextStepMs = 100;     // to the link check, and between its attempts
+constexpr unsigned kNextScanMs = 50;
+
+constexpr unsigned kScanStart = 2;
+constexpr unsigned kLinkCheckStart = 6;
+
+// One rate of the scan and what finding the radio at it shows.
+struct ScanRate {
+    int baud;
+    int selectorIndex;   // in the port baud selector 1002
+    const char* found;   // logged when the probe is answered
+};
+constexpr ScanRate kRates[] = {
+    {9600, 0, "波特率为：9600\r\n"},
+    {19200, 1, "波特率为：19200\r\n"},
+    {38400, 2, "波特率为：38400\r\n"},
+};
+
+bool ProbeAnswered(CConfigDlg& dlg)
+{
+    return dlg.ReplyMatches(reply::kProbe12) || dlg.ReplyMatches(reply::kProbe21);
+}
+
+// Reopens the port at baud and sends the probe; a port that cannot be opened
+// again ends the procedure with a box.
+void ReopenAndProbe(CConfigDlg& dlg, int baud, unsigned nextTimer)
+{
+    dlg.m_comPort.RequestClose();
+    dlg.m_nBaud = baud;
+    if (dlg.m_comPort.OpenPort(&dlg.Host(), dlg.m_nPort, baud, dlg.m_cParity, dlg.m_nDataBits,
+                               dlg.m_nStopBits, dlg.m_dwCommEvents, kWriteBufferSize) != 1) {
+        // The flag keeps its value: the user closes the port to start again.
+        dlg.Host().MessageBox(Ui("检测波特率时，打开串口失败"));
+        return;
+    }
+    dlg.m_comPort.StartMonitor();
+    dlg.m_bRadioBusy = 1;
+    dlg.m_strRx.Empty();
+    dlg.SendRequest(request::kProbe);
+    dlg.Host().SetTimer(nextTimer, kReplyWindowMs);
+}
+
+void RateFound(CConfigDlg& dlg, const ScanRate& rate)
+{
+    dlg.LogAtTop(Ui(rate.found));
+    dlg.m_cboBaud.SetCurSel(rate.selectorIndex);
+    dlg.m_nRetries = kRetryBudget;
+}
+
+void LinkUp(CConfigDlg& dlg)
+{
+    dlg.LogAtTop(Ui("电台连通\r\n"));
+    dlg.m_bRadioBusy = 0;
+    for (Control* c : {&dlg.m_btnSwitchRadioBaud, &dlg.m_btnSwitchChannel, &dlg.m_btnRead, &dlg.m_btnSet})
+        c->EnableWindow(true);
+    // The two test buttons share one place in the dialog.
+    dlg.m_btnStartTest.ShowWindow(true);
+    dlg.m_btnStartTest.EnableWindow(true);
+    dlg.m_btnStopTest.ShowWindow(false);
+    dlg.m_btnStopTest.EnableWindow(false);
+    for (Control* c : {&dlg.m_btnSwitchAirBaud, &dlg.m_chkTextDisplay, &dlg.m_chkTextSend,
+                       &dlg.m_chkAutoSend, &dlg.m_chkFrameBreak})
+        c->EnableWindow(true);
+}
+
+// The port stays usable as a plain terminal.
+void LinkFailed(CConfigDlg& dlg)
+{
+    dlg.LogAtTop(Ui("电台连接失败\r\n"));
+    dlg.m_bRadioBusy = 0;
+    for (Control* c : {&dlg.m_chkTextDisplay, &dlg.m_chkTextSend, &dlg.m_chkAutoSend})
+        c->EnableWindow(true);
+    for (Control* c : {&dlg.m_btnSwitchRadioBaud, &dlg.m_btnSwitchChannel, &dlg.m_btnRead,
+                       &dlg.m_btnSet, &dlg.m_btnSwitchAirBaud})
+        c->EnableWindow(false);
+    dlg.m_chkFrameBreak.EnableWindow(true);
+}
+
+// Timers 3 and 4: judge the probe at one rate, else move on to the next rate.
+void JudgeRate(CConfigDlg& dlg, int rateIndex, unsigned nextTimer)
+{
+    dlg.TakeReplyText();
+    if (ProbeAnswered(dlg)) {
+        RateFound(dlg, kRates[rateIndex]);
+        dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);
+        return;
+    }
+    ReopenAndProbe(dlg, kRates[rateIndex + 1].baud, nextTimer);
+}
+
+// Timer 5: judge the probe at 38400; else scan again, or check the link at
+// 38400 once the budget is spent.
+void JudgeLastRate(CConfigDlg& dlg)
+{
+    dlg.TakeReplyText();
+    if (ProbeAnswered(dlg)) {
+        RateFound(dlg, kRates[2]);
+        dlg.m_strRx.Empty();
+        dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);
+        return;
+    }
+    dlg.m_nRetries -= 1;
+    if (dlg.m_nRetries != 0) {
+        dlg.m_strRx.Empty();
+        dlg.Host().SetTimer(kScanStart, kNextScanMs);
+        return;
+    }
+    dlg.LogAtTop(Ui("检测波特率失败\r\n"));
+    dlg.m_nRetries = kRetryBudget;
+    dlg.m_strRx.Empty();
+    dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);
+}
+
+// Timer 9: only the acknowledgement of the link check decides.
+void JudgeLink(CConfigDlg& dlg)
+{
+    dlg.TakeReplyText();
+    if (dlg.ReplyMatches(reply::kAck)) {
+        LinkUp(dlg);
+        return;
+    }
+    dlg.m_nRetries -= 1;
+    if (dlg.m_nRetries != 0) {
+        dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);
+        return;
+    }
+    LinkFailed(dlg);
+}
+
+} // namespace
+
+void CConfigDlg::OnLinkTimer(unsigned id)
+{
+    Host().KillTimer(id);
+    switch (id) {
+    case 2: ReopenAndProbe(*this, kRates[0].baud, 3); break;
+    case 3: JudgeRate(*this, 0, 4); break;
+    case 4: JudgeRate(*this, 1, 5); break;
+    case 5: JudgeLastRate(*this); break;
+    case 6:
+        SendRequest(request::kFixedFrame);
+        Host().SetTimer(7, kReplyWindowMs);
+        break;
+    case 7:
+        // Whatever answered the fixed frame is dropped.
+        SendRequest(request::kProbe);
+        m_strRx.Empty();
+        Host().SetTimer(8, kReplyWindowMs);
+        break;
+    case 8:
+        // The probe's answer is taken and not evaluated.
+        TakeReplyText();
+        SendRequest(request::kLinkCheck);
+        m_strRx.Empty();
+        Host().SetTimer(9, kReplyWindowMs);
+        break;
+    case 9: JudgeLink(*this); break;
+    default: break;
+    }
+}

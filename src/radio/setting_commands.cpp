@@ -1,9 +1,170 @@
+// Radio setting commands: the radio's serial baud rate (1031, timers 17-19),
+// its current channel (1033, timers 20-27), its air baud rate (1042, timers
+// 38, 39), the test working mode (1045 with timers 40, 41; 1047 with timer
+// 42) and the default frequencies (1048). Each sends one catalogued request
+// and judges the acknowledgement in a one-shot step.
 #include "app/config_dlg.h"
 
-void CConfigDlg::OnSwitchRadioBaud() {}
-void CConfigDlg::OnSwitchChannel() {}
-void CConfigDlg::OnSwitchAirBaud() {}
-void CConfigDlg::OnStartTest() {}
-void CConfigDlg::OnStopTest() {}
-void CConfigDlg::OnDefaultFrequencies() {}
-void CConfigDlg::OnSettingTimer(unsigned) {}
+#include <string>
+
+namespace {
+
+constexpr unsigned kReplyWindowMs = 500;
+constexpr unsigned kChannel6WindowMs = 200;
+constexpr unsigned kStartTestSecondTimer = 41;
+
+// One result step: its timer, the texts it logs and, for the radio baud
+// switch, the index the port baud selector shows on success (-1: none).
+struct ResultStep {
+    unsigned timer;
+    const char* success;
+    const char* failure;
+    int portBaudIndex;
+};
+
+constexpr ResultStep kResults[] = {
+    {17, "波特率切换成功，切换为9600\r\n", "波特率切换失败\r\n", 0},
+    {18, "波特率切换成功，切换为19200\r\n", "波特率切换失败\r\n", 1},
+    {19, "波特率切换成功，切换为38400\r\n", "波特率切换失败\r\n", 2},
+    {20, "1通道切换成功\r\n", "1通道切换失败\r\n", -1},
+    {21, "2通道切换成功\r\n", "2通道切换失败\r\n", -1},
+    {22, "3通道切换成功\r\n", "3通道切换失败\r\n", -1},
+    {23, "4通道切换成功\r\n", "4通道切换失败\r\n", -1},
+    {24, "5通道切换成功\r\n", "5通道切换失败\r\n", -1},
+    {25, "6通道切换成功\r\n", "6通道切换失败\r\n", -1},
+    {26, "7通道切换成功\r\n", "7通道切换失败\r\n", -1},
+    {27, "8通道切换成功\r\n", "8通道切换失败\r\n", -1},
+    {38, "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", -1},
+    {39, "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", -1},
+    {41, "启动测试工作模式\r\n", "超时错误\r\n", -1},
+    {42, "停止测试工作模式\r\n", "超时错误\r\n", -1},
+};
+
+constexpr const char* kDefaultFrequencies[8] = {
+    "463.1250", "464.1250", "465.1250", "466.1250",
+    "463.6250", "464.6250", "465.6250", "466.6250",
+};
+
+// The common start of every sending handler; false when it must end here.
+bool BeginSend(CConfigDlg& dlg)
+{
+    if (!dlg.PortOpenOrTell()) return false;
+    dlg.m_strRx.Empty();
+    return true;
+}
+
+void Send(CConfigDlg& dlg, const Request& request)
+{
+    dlg.m_bRadioBusy = 1;
+    dlg.SendRequest(request);
+}
+
+// A switch acts only on an entry of its table; with none selected it ends
+// after emptying the accumulation.
+template <size_t N>
+const Request* Selected(const Control& selector, const std::array<Request, N>& table, int& index)
+{
+    index = selector.GetCurSel();
+    if (index < 0 || index >= static_cast<int>(N)) return nullptr;
+    return &table[static_cast<size_t>(index)];
+}
+
+void RunResultStep(CConfigDlg& dlg, const ResultStep& step)
+{
+    dlg.TakeReplyText();
+    if (dlg.ReplyMatches(reply::kAck)) {
+        dlg.LogAtTop(Ui(step.success));
+        if (step.portBaudIndex >= 0) dlg.m_cboBaud.SetCurSel(step.portBaudIndex);
+    } else {
+        dlg.LogAtTop(Ui(step.failure));
+    }
+    dlg.m_bRadioBusy = 0;
+}
+
+// Timer 40: the start's second request goes out whatever the first got.
+void StartTestFirstResult(CConfigDlg& dlg)
+{
+    dlg.TakeReplyText();
+    dlg.LogAtTop(Ui(dlg.ReplyMatches(reply::kAck) ? "启动测试工作模式\r\n" : "超时错误\r\n"));
+    dlg.SendRequest(request::kStartTest2);
+    dlg.Host().SetTimer(kStartTestSecondTimer, kReplyWindowMs);
+}
+
+} // namespace
+
+void CConfigDlg::OnSwitchRadioBaud()
+{
+    if (!BeginSend(*this)) return;
+    int index = 0;
+    const Request* request = Selected(m_cboRadioBaud, request::kSetRadioBaud, index);
+    if (request == nullptr) return;
+    Send(*this, *request);
+    Host().SetTimer(17 + static_cast<unsigned>(index), kReplyWindowMs);
+}
+
+void CConfigDlg::OnSwitchChannel()
+{
+    if (!BeginSend(*this)) return;
+    int index = 0;
+    const Request* request = Selected(m_cboChannel, request::kSwitchChannel, index);
+    if (request == nullptr) return;
+    Send(*this, *request);
+    Host().SetTimer(20 + static_cast<unsigned>(index), index == 5 ? kChannel6WindowMs : kReplyWindowMs);
+}
+
+void CConfigDlg::OnSwitchAirBaud()
+{
+    if (!BeginSend(*this)) return;
+    int index = 0;
+    const Request* request = Selected(m_cboAirBaud, request::kSetAirBaud, index);
+    if (request == nullptr) return;
+    Send(*this, *request);
+    m_cboRadioBaud.SetCurSel(0);
+    Host().SetTimer(38 + static_cast<unsigned>(index), kReplyWindowMs);
+}
+
+// The two test buttons swap at the press, whatever the radio answers.
+void CConfigDlg::OnStartTest()
+{
+    if (!BeginSend(*this)) return;
+    Send(*this, request::kStartTest1);
+    m_cboRadioBaud.SetCurSel(0);
+    m_btnStartTest.EnableWindow(false);
+    m_btnStartTest.ShowWindow(false);
+    m_btnStopTest.EnableWindow(true);
+    m_btnStopTest.ShowWindow(true);
+    Host().SetTimer(40, kReplyWindowMs);
+}
+
+void CConfigDlg::OnStopTest()
+{
+    if (!BeginSend(*this)) return;
+    Send(*this, request::kStopTest);
+    m_cboRadioBaud.SetCurSel(0);
+    m_btnStartTest.EnableWindow(true);
+    m_btnStartTest.ShowWindow(true);
+    m_btnStopTest.EnableWindow(false);
+    m_btnStopTest.ShowWindow(false);
+    Host().SetTimer(42, kReplyWindowMs);
+}
+
+// Only the boxes change: the set button takes them when it is pressed.
+void CConfigDlg::OnDefaultFrequencies()
+{
+    for (int k = 0; k < 8; ++k) m_editFreq[k].SetWindowText(Text(kDefaultFrequencies[k]));
+}
+
+void CConfigDlg::OnSettingTimer(unsigned id)
+{
+    Host().KillTimer(id);
+    if (id == 40) {
+        StartTestFirstResult(*this);
+        return;
+    }
+    for (const ResultStep& step : kResults) {
+        if (step.timer == id) {
+            RunResultStep(*this, step);
+            return;
+        }
+    }
+}
