@@ -1,6 +1,7 @@
 #include "dialog_harness.h"
 
 #include "platform/memory_line.h"
+#include "platform/serial_line.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,14 @@ std::string MakeConfigHome()
     return pattern;
 }
 
+// TEMPORARY until the port's line opener is committed: compiles either way.
+template <class Port, class Opener>
+void InstallLineOpener(Port& port, Opener opener)
+{
+    if constexpr (requires { port.SetLineOpener(opener); }) port.SetLineOpener(std::move(opener));
+    else ADD_FAILURE() << "this build's port object has no line opener";
+}
+
 } // namespace
 
 DialogHarness::DialogHarness()
@@ -41,6 +50,12 @@ DialogHarness::DialogHarness()
       m_dlg(std::make_unique<CConfigDlg>(host)),
       dlg(*m_dlg)
 {
+    // The port list sees this harness's ports folder and an empty tty class:
+    // no port of the machine, only the wires a test attaches.
+    std::error_code ignored;
+    std::filesystem::create_directories(m_configHome + "/sys/class/tty", ignored);
+    std::filesystem::create_directories(m_configHome + "/dev", ignored);
+    dlg.m_portList.SetRoots({PortsFolder(), m_configHome + "/sys/class/tty", m_configHome + "/dev"});
 }
 
 DialogHarness::~DialogHarness()
@@ -71,7 +86,19 @@ std::optional<std::string> DialogHarness::ReadFile(const std::string& path)
 
 std::shared_ptr<MemoryWire> DialogHarness::AttachWire(int portNumber)
 {
-    // The in-memory line and the port list's roots are not part of the build yet.
-    ADD_FAILURE() << "AttachWire(" << portNumber << "): the in-memory line is not available yet";
-    return nullptr;
+    std::error_code ec;
+    const std::string link = PortsFolder() + "COM" + std::to_string(portNumber);
+    std::filesystem::create_directories(PortsFolder(), ec);
+    std::filesystem::remove(link, ec);
+    std::filesystem::create_symlink("/dev/null", link, ec);
+    if (ec) ADD_FAILURE() << "cannot link " << link << ": " << ec.message();
+
+    std::shared_ptr<MemoryWire> wire = MemoryWire::Create();
+    m_wires[portNumber] = wire;
+    InstallLineOpener(dlg.m_comPort, [this](int number) -> std::unique_ptr<SerialLine> {
+        const auto it = m_wires.find(number);
+        return it != m_wires.end() ? it->second->OpenProgramEnd() : nullptr;
+    });
+    host.AddQuietCheck([wire] { return wire->Quiet(); });
+    return wire;
 }

@@ -23,6 +23,7 @@
 #include "app/config_dlg.h"
 #include "virtual_host.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,10 +61,12 @@ public:
     // the dialog's port list rooted in this harness's folders (no machine
     // ports), and the port's line opener mapping the number to the wire's
     // program end. The wire's Quiet() becomes a quiet check of the host.
-    // Call before Start() for the port to appear in the selector.
+    // Call before Start() for the port to appear in the selector. Ports not
+    // attached cannot be opened ("此串口不可用").
     std::shared_ptr<MemoryWire> AttachWire(int portNumber);
 
 private:
+    std::map<int, std::shared_ptr<MemoryWire>> m_wires;   // port number -> wire
     std::optional<std::string> m_savedXdg;   // XDG_CONFIG_HOME before the harness
     std::string m_configHome;                // set in the environment from here on
 

@@ -14,10 +14,13 @@
 //     VirtualHost host;
 //     CConfigDlg dlg(host);
 //     host.Start(dlg);                 // OnInitDialog
-//     host.Click(IDC_READ);            // OnCommand(1028)
-//     host.Advance(550);               // fires timers 13, 14 in time order
+//     host.Type(IDC_SEND_BOX, "55 AA");
+//     host.Click(IDC_SEND);            // OnCommand(1022), if 1022 is enabled and visible
+//     host.Advance(550);               // fires the due timers in time order
 //     EXPECT_EQ(host.TextUtf8(IDC_TX_FRAMES), "1");
 //     host.Close();                    // OnDestroy; nothing reaches the dialog afterwards
+// Close() before the dialog object is destroyed (DialogHarness does it): the
+// host never calls a dialog from its own destructor.
 //
 // Quiet. Settle() returns when (a) no SendMessage or box from another thread
 // is waiting, (b) every quiet check (AddQuietCheck, e.g. MemoryWire::Quiet)
@@ -116,7 +119,8 @@ public:
     // box went further). A timer re-armed while it fires counts from the
     // virtual time of the SetTimer call.
     void Advance(int64_t ms);
-    // Advances to the absolute virtual time t (no-op when t <= Now()).
+    // Advances to the absolute virtual time t (when t <= Now() it only
+    // settles and fires what is due already; the clock never goes back).
     void AdvanceTo(int64_t t);
     // Runs fn on the test thread when the clock reaches the absolute time t
     // (At) or Now() + ms (After); it runs in time order with the timers.

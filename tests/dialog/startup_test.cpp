@@ -1,0 +1,387 @@
+// Start-up and shut-down of the dialog on the virtual-clock host: the state of
+// every control afterwards, the key filter, the timers without a case, and the
+// two files carried from one run to the next.
+#include "app/config_app.h"
+#include "app/dialog_template.h"
+#include "dialog_harness.h"
+#include "platform/encoding.h"
+#include "platform/memory_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Items = std::vector<std::string>;
+const Items kBauds = {"9600", "19200", "38400"};
+const Items kChannels = {"1通道", "2通道", "3通道", "4通道", "5通道", "6通道", "7通道", "8通道"};
+
+// The state of one control at the end of start-up.
+struct Expected {
+    int id;
+    std::string text;   // for a list: its selected item
+    bool enabled;
+    bool visible;
+    int check;
+    Items items;
+    int selection;
+};
+
+// The control table, with no port found and no files.
+const std::vector<Expected>& StartupTable()
+{
+    static const std::vector<Expected> t = {
+        {IDC_PORT, "", true, true, 0, {}, -1},
+        {IDC_BAUD, "9600", true, true, 0, kBauds, 0},
+        {IDC_OPEN_CLOSE, "打开串口", true, true, 0, {}, -1},
+        {IDC_AUTO_CLEAR, "自动清空", true, true, 1, {}, -1},
+        {IDC_TEXT_DISPLAY, "文本显示", false, true, 1, {}, -1},
+        {IDC_FRAME_BREAK, "帧换行", false, true, 0, {}, -1},
+        {IDC_CLEAR_RX, "清空接收区", true, true, 0, {}, -1},
+        {IDC_CLEAR_COUNTERS, "清空计数", true, true, 0, {}, -1},
+        {IDC_TEXT_SEND, "文本", false, true, 1, {}, -1},
+        {IDC_AUTO_SEND, "自动发送", false, true, 0, {}, -1},
+        {IDC_PERIOD, "1000", true, true, 0, {}, -1},
+        {IDC_SEND, "发送", true, true, 0, {}, -1},
+        {IDC_SEND_BOX, "", true, true, 0, {}, -1},
+        {IDC_READ, "读取", false, true, 0, {}, -1},
+        {IDC_SET, "设置", false, true, 0, {}, -1},
+        {IDC_RADIO_BAUD, "", true, true, 0, kBauds, -1},
+        {IDC_SWITCH_RADIO_BAUD, "切换", false, true, 0, {}, -1},
+        {IDC_CHANNEL, "", true, true, 0, kChannels, -1},
+        {IDC_SWITCH_CHANNEL, "切换", false, true, 0, {}, -1},
+        {1034, "", true, true, 0, {}, -1},
+        {1035, "", true, true, 0, {}, -1},
+        {1036, "", true, true, 0, {}, -1},
+        {1037, "", true, true, 0, {}, -1},
+        {1038, "", true, true, 0, {}, -1},
+        {1039, "", true, true, 0, {}, -1},
+        {1040, "", true, true, 0, {}, -1},
+        {1041, "", true, true, 0, {}, -1},
+        {IDOK, "确定", true, false, 0, {}, -1},
+        {IDCANCEL, "取消", true, false, 0, {}, -1},
+        {IDC_RX_VIEW, "", true, true, 0, {}, -1},
+        {IDC_RX_FRAMES, "0", true, true, 0, {}, -1},
+        {IDC_RX_BYTES, "0", true, true, 0, {}, -1},
+        {IDC_TX_FRAMES, "0", true, true, 0, {}, -1},
+        {IDC_TX_BYTES, "0", true, true, 0, {}, -1},
+        {IDC_ICON_CLOSED, "", true, true, 0, {}, -1},
+        {IDC_ICON_OPEN, "", true, false, 0, {}, -1},
+        {IDC_AIR_BAUD, "", true, true, 0, {"9600", "19200"}, -1},
+        {IDC_SWITCH_AIR_BAUD, "切换", false, true, 0, {}, -1},
+        {IDC_START_TEST, "启动测试", false, true, 0, {}, -1},
+        {IDC_STOP_TEST, "停止测试", false, true, 0, {}, -1},
+        {IDC_DEFAULTS, "默然值", true, true, 0, {}, -1},
+    };
+    return t;
+}
+
+void ExpectControl(const VirtualHost& host, const Expected& e)
+{
+    SCOPED_TRACE("control " + std::to_string(e.id));
+    EXPECT_EQ(host.TextUtf8(e.id), e.text);
+    EXPECT_EQ(host.IsWindowEnabled(e.id), e.enabled);
+    EXPECT_EQ(host.IsWindowVisible(e.id), e.visible);
+    EXPECT_EQ(host.GetCheck(e.id), e.check);
+    EXPECT_EQ(host.ItemsUtf8(e.id), e.items);
+    EXPECT_EQ(host.GetCurSel(e.id), e.selection);
+}
+
+// Everything a user could see, for "nothing changed" checks.
+using Snapshot = std::map<int, std::tuple<std::string, bool, bool, int, Items, int>>;
+
+Snapshot Snap(const VirtualHost& host)
+{
+    Snapshot s;
+    for (const ControlTemplate& c : ConfigDialogTemplate().controls) {
+        if (c.id == 0) continue;
+        s[c.id] = {host.Get(c.id).bytes(), host.IsWindowEnabled(c.id), host.IsWindowVisible(c.id),
+                   host.GetCheck(c.id), host.ItemsUtf8(c.id), host.GetCurSel(c.id)};
+    }
+    return s;
+}
+
+TEST(Startup, EveryControlIsInItsInitialState)
+{
+    DialogHarness h;
+    h.Start();
+    EXPECT_EQ(h.host.InitDialogResult(), 1);
+    std::map<int, bool> covered;
+    for (const Expected& e : StartupTable()) {
+        ExpectControl(h.host, e);
+        covered[e.id] = true;
+    }
+    for (const ControlTemplate& c : ConfigDialogTemplate().controls)
+        if (c.id != 0) EXPECT_TRUE(covered[c.id]) << "control " << c.id << " is missing from the table";
+
+    EXPECT_TRUE(h.host.Boxes().empty());
+    for (unsigned id = 1; id <= 43; ++id) EXPECT_FALSE(h.host.TimerArmed(id)) << id;
+    EXPECT_EQ(h.host.BigIcon(), IDI_APPLE);
+    EXPECT_EQ(h.host.SmallIcon(), IDI_APPLE);
+    EXPECT_EQ(h.host.GetLineCount(IDC_RX_VIEW), 1);
+
+    const CConfigDlg& d = h.dlg;
+    EXPECT_EQ(d.m_bPortOpen, 0);
+    EXPECT_EQ(d.m_cParity, 'N');
+    EXPECT_EQ(d.m_nDataBits, 8);
+    EXPECT_EQ(d.m_nStopBits, 1);
+    EXPECT_EQ(d.m_dwCommEvents, 3u);
+    EXPECT_EQ(d.m_nAutoSendMs, 1000u);
+    EXPECT_EQ(std::tie(d.m_nRxFrames, d.m_nRxBytes, d.m_nTxFrames, d.m_nTxBytes), std::make_tuple(0, 0, 0, 0));
+    EXPECT_EQ(d.m_bRadioBusy, 0);
+    EXPECT_EQ(d.m_nRetries, 3);
+    EXPECT_EQ(d.m_bAutoSend, 0);
+    EXPECT_EQ(d.m_hIcon, IDI_APPLE);
+    EXPECT_TRUE(d.m_strNum.IsEmpty()) << "the scratch text is emptied after the send box is restored";
+}
+
+TEST(Startup, PortSelectorSelectsItsFirstPortWhenThereIsOne)
+{
+    DialogHarness h;
+    h.AttachWire(3);
+    h.AttachWire(1);
+    h.Start();
+    EXPECT_EQ(h.host.ItemsUtf8(IDC_PORT), (Items{"COM1", "COM3"}));
+    EXPECT_EQ(h.host.GetCurSel(IDC_PORT), 0);
+    EXPECT_EQ(h.host.TextUtf8(IDC_PORT), "COM1");
+    EXPECT_TRUE(h.host.Boxes().empty());
+}
+
+TEST(Startup, TheApplicationColoursEveryDialogAndRunsOneModally)
+{
+    DialogHarness h;   // for its data folder only
+    VirtualHost host;
+    bool ran = false;
+    host.SetModalScript([&] {
+        ran = true;
+        EXPECT_EQ(host.TextUtf8(IDC_OPEN_CLOSE), "打开串口");
+    });
+    CConfigApp app(host);
+    const Rgb back = host.Background(), text = host.TextColour();
+    EXPECT_EQ(std::tie(back.r, back.g, back.b), std::make_tuple(28, 173, 176));
+    EXPECT_EQ(std::tie(text.r, text.g, text.b), std::make_tuple(0, 0, 0));
+    EXPECT_EQ(app.InitInstance(), 0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(host.WasClosed());
+    EXPECT_EQ(h.ReadSendBoxFile(), "\r\n");   // its OnDestroy ran
+}
+
+TEST(Keys, EscapeAndEnterAreConsumedEverywhere)
+{
+    DialogHarness h;
+    h.Start();
+    h.host.Type(IDC_SEND_BOX, "55 AA");
+    const Snapshot before = Snap(h.host);
+    std::vector<int> targets = {0};   // 0: the dialog itself
+    for (const ControlTemplate& c : ConfigDialogTemplate().controls)
+        if (c.id != 0) targets.push_back(c.id);
+    for (int id : targets) {
+        for (int key : {VK_ESCAPE, VK_RETURN}) {
+            EXPECT_TRUE(h.host.PressKey(id, key)) << "key " << key << " in control " << id;
+            ASSERT_TRUE(h.host.IsOpen()) << "key " << key << " in control " << id << " closed the dialog";
+        }
+    }
+    EXPECT_EQ(Snap(h.host), before);   // no line break in 1025, no button pressed
+    EXPECT_EQ(h.host.Get(IDC_SEND_BOX), Text("55 AA"));
+    EXPECT_TRUE(h.host.Boxes().empty());
+    h.host.Advance(1000);
+    EXPECT_TRUE(h.host.FiredTimers().empty());
+}
+
+TEST(Keys, OtherKeysGoOnToTheControls)
+{
+    DialogHarness h;
+    h.Start();
+    constexpr int kLetterA = 0x41;
+    EXPECT_FALSE(h.host.PressKey(IDC_SEND_BOX, kLetterA));
+    EXPECT_TRUE(h.host.IsOpen());
+}
+
+TEST(Shutdown, ClosingSavesTheSendBoxWithCrLfLineEnds)
+{
+    const struct {
+        std::string typed;   // UTF-8
+        std::string file;    // bytes
+    } cases[] = {
+        {"a\nb", "a\r\nb\r\n"},
+        {"", "\r\n"},
+        {"55 AA 03 24 00 00 27", "55 AA 03 24 00 00 27\r\n"},
+        {"发送中文", Utf8ToCp936("发送中文") + "\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},   // a line break the edit hands out as CR LF stays one CR LF
+        {"x\ry", "x\ry\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.typed));
+        DialogHarness h;
+        h.SeedSendBoxFile("old contents\r\n");
+        h.Start();
+        h.host.TypeUtf8(IDC_SEND_BOX, c.typed);
+        h.Close();
+        EXPECT_EQ(h.ReadSendBoxFile(), c.file);
+        EXPECT_TRUE(h.dlg.m_strNum.IsEmpty());
+        EXPECT_TRUE(h.host.Boxes().empty());
+    }
+}
+
+TEST(Shutdown, OnlyTheFirstLineOfASavedSendBoxComesBack)
+{
+    std::optional<std::string> saved;
+    {
+        DialogHarness first;
+        first.Start();
+        first.host.TypeUtf8(IDC_SEND_BOX, "第一行 55 AA\nsecond line\nthird");
+        first.Close();
+        saved = first.ReadSendBoxFile();
+    }
+    ASSERT_TRUE(saved);
+    DialogHarness next;
+    next.SeedSendBoxFile(*saved);
+    next.Start();
+    EXPECT_EQ(next.host.TextUtf8(IDC_SEND_BOX), "第一行 55 AA");
+}
+
+TEST(Shutdown, OnDestroyKillsEveryTimerAndNoCaseRunsAfterIt)
+{
+    DialogHarness h;
+    h.Start();
+    // As running procedures would have them: every identifier armed.
+    for (unsigned id = 1; id <= 43; ++id) h.host.SetTimer(id, 50 + id);
+    h.Close();
+    EXPECT_TRUE(h.host.TimersArmedAfterDestroy().empty());
+    const Snapshot closed = Snap(h.host);
+    h.host.Advance(10000);
+    EXPECT_TRUE(h.host.FiredTimers().empty());
+    EXPECT_EQ(Snap(h.host), closed);
+}
+
+TEST(Shutdown, ClosingDuringLinkEstablishmentStopsItsChain)
+{
+    DialogHarness h;
+    const std::shared_ptr<MemoryWire> wire = h.AttachWire(1);
+    h.Start();
+    h.host.Click(IDC_OPEN_CLOSE);
+    ASSERT_TRUE(h.host.TimerArmed(2)) << "the open arms link establishment";
+    h.host.Advance(150);   // timer 2 has sent the first probe
+    wire->PeerTake();
+    const size_t firedBeforeClose = h.host.FiredTimers().size();
+    h.Close();
+    h.host.Advance(5000);
+    EXPECT_EQ(h.host.FiredTimers().size(), firedBeforeClose);
+    EXPECT_TRUE(wire->PeerTake().empty()) << "a step of the chain ran after the dialog closed";
+}
+
+TEST(Timers, ElevenTwelveAndThirtyFiveHaveNoCase)
+{
+    DialogHarness h;
+    h.Start();
+    h.host.Type(IDC_SEND_BOX, "55 AA");
+    const Snapshot before = Snap(h.host);
+    for (unsigned id : {11u, 12u, 35u, 0u, 44u, 1000u}) h.host.SetTimer(id, 100);
+    h.host.Advance(350);   // each fires three times: nothing handles them, nothing kills them
+    EXPECT_EQ(h.host.FireCount(11), 3);
+    EXPECT_EQ(h.host.FireCount(35), 3);
+    EXPECT_EQ(Snap(h.host), before);
+    EXPECT_TRUE(h.host.Boxes().empty());
+    EXPECT_EQ(h.host.InsertionCount(IDC_RX_VIEW), 0);
+    EXPECT_EQ(h.dlg.m_nTxFrames, 0);
+    for (unsigned id = 1; id <= 43; ++id)
+        if (id != 11 && id != 12 && id != 35) EXPECT_FALSE(h.host.TimerArmed(id)) << id;
+}
+
+TEST(Files, MissingAtFirstStartAreCreatedEmptyWithoutAMessage)
+{
+    DialogHarness h;
+    ASSERT_FALSE(std::filesystem::exists(h.DataFolder()));
+    h.Start();
+    EXPECT_EQ(h.ReadSendBoxFile(), "");
+    EXPECT_EQ(h.ReadFrequencyFile(), "");
+    EXPECT_TRUE(h.host.Boxes().empty());
+    EXPECT_EQ(h.host.TextUtf8(IDC_SEND_BOX), "");
+    for (int id = IDC_FREQ1; id <= IDC_FREQ8; ++id) EXPECT_EQ(h.host.TextUtf8(id), "") << id;
+}
+
+TEST(Files, FrequencyLinesFillTheChannelsInOrder)
+{
+    const std::string eight = "463.1250\r\n464.1250\r\n465.1250\r\n466.1250\r\n"
+                              "467.1250\r\n468.1250\r\n469.1250\r\n450.0000\r\n";
+    const struct {
+        const char* what;
+        std::string file;
+        Items channels;
+    } cases[] = {
+        {"three lines", "463.1250\r\n464.1250\r\n465.1250\r\n",
+         {"463.1250", "464.1250", "465.1250", "", "", "", "", ""}},
+        {"more than eight", eight + "470.0000\r\n471.0000\r\n",
+         {"463.1250", "464.1250", "465.1250", "466.1250", "467.1250", "468.1250", "469.1250", "450.0000"}},
+        {"LF only, last line open", "463.13\nabc\n\n 464", {"463.13", "abc", "", " 464", "", "", "", ""}},
+        {"any text", Utf8ToCp936("四六三") + "\r\n", {"四六三", "", "", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogHarness h;
+        h.SeedFrequencyFile(c.file);
+        h.Start();
+        for (int k = 1; k <= 8; ++k) {
+            EXPECT_EQ(h.host.TextUtf8(IDC_FREQ1 + k - 1), c.channels[static_cast<size_t>(k - 1)]) << "channel " << k;
+            EXPECT_EQ(Cp936ToUtf8(h.dlg.m_strFreq[k - 1].bytes()), c.channels[static_cast<size_t>(k - 1)]);
+        }
+        EXPECT_EQ(h.ReadFrequencyFile(), c.file) << "reading never changes the file";
+    }
+}
+
+TEST(Files, SendBoxRestoresItsFirstLineOnly)
+{
+    const struct {
+        std::string file;
+        std::string box;
+    } cases[] = {
+        {"first\r\nsecond\r\n", "first"},
+        {"only", "only"},
+        {"\r\nafter an empty line\r\n", ""},
+        {Utf8ToCp936("中文 55 AA") + "\n", "中文 55 AA"},
+    };
+    for (const auto& c : cases) {
+        DialogHarness h;
+        h.SeedSendBoxFile(c.file);
+        h.Start();
+        EXPECT_EQ(h.host.TextUtf8(IDC_SEND_BOX), c.box) << testing::PrintToString(c.file);
+        EXPECT_EQ(h.ReadSendBoxFile(), c.file);
+    }
+}
+
+TEST(Files, SavingFrequenciesWritesTheEightTextsAsTyped)
+{
+    DialogHarness h;
+    h.Start();
+    const char* texts[8] = {"463.13", "464.1250", "465", "466.1250", "467.1250", "468.1250", "469.1250", "450"};
+    for (int k = 0; k < 8; ++k) h.dlg.m_strFreq[k] = Text(texts[k]);
+    h.dlg.SaveFrequencies();
+    EXPECT_EQ(h.ReadFrequencyFile(),
+              "463.13\r\n464.1250\r\n465\r\n466.1250\r\n467.1250\r\n468.1250\r\n469.1250\r\n450\r\n");
+    h.dlg.m_strFreq[0] = Text("470");
+    h.dlg.SaveFrequencies();   // replaces the file whole
+    EXPECT_EQ(h.ReadFrequencyFile(),
+              "470\r\n464.1250\r\n465\r\n466.1250\r\n467.1250\r\n468.1250\r\n469.1250\r\n450\r\n");
+}
+
+TEST(Files, AnUnusableDataFolderIsSkippedSilently)
+{
+    DialogHarness h;
+    // The data folder's place is taken by a plain file: nothing can be opened in it.
+    DialogHarness::WriteFile(h.DataFolder().substr(0, h.DataFolder().size() - 1), "not a folder");
+    h.Start();
+    EXPECT_TRUE(h.host.Boxes().empty());
+    EXPECT_EQ(h.host.TextUtf8(IDC_SEND_BOX), "");
+    h.host.Type(IDC_SEND_BOX, "lost");
+    h.dlg.SaveFrequencies();
+    h.Close();
+    EXPECT_TRUE(h.host.Boxes().empty());
+    EXPECT_FALSE(h.ReadSendBoxFile());
+}
+
+} // namespace
