@@ -1,8 +1,12 @@
 // The radio model: the replies it gives to the catalogued requests, the state
 // they change, how it takes frames apart from a noisy line, and its faults.
+#include "platform/memory_line.h"
+#include "platform/serial_line.h"
 #include "radio/frames.h"
+#include "radio_attach.h"
 #include "radio_model.h"
 #include "terminal/hex_codec.h"
+#include "virtual_host.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +233,96 @@ TEST(RadioModel, Faults)
         EXPECT_EQ(radio.Channel(), 3);   // carried out, only the answer is lost
         EXPECT_EQ(Answer(radio, request::kLinkCheck.text), kAck);
     }
+}
+
+// The model on an in-memory wire in the virtual-clock host, driven from the
+// program's end of the wire as the port engine drives it.
+class AttachedRadioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        radio = AttachRadio(host, wire);
+        line = wire->OpenProgramEnd();
+        ASSERT_NE(line, nullptr);
+    }
+    void SetSpeed(int baud)
+    {
+        LineState state;
+        ASSERT_TRUE(line->GetState(state));
+        state.baud = baud;
+        ASSERT_TRUE(line->SetState(state));
+    }
+    void Send(std::string_view hex)
+    {
+        const Bytes b = B(hex);
+        ASSERT_TRUE(line->Write(b.data(), b.size(), nullptr));
+    }
+    std::string Read()
+    {
+        Bytes got;
+        int waiting = 0;
+        while (line->BytesWaiting(waiting) && waiting > 0) {
+            uint8_t b = 0;
+            if (!line->ReadByte(b)) break;
+            got.push_back(b);
+        }
+        return Hex(got);
+    }
+
+    VirtualHost host;
+    std::shared_ptr<MemoryWire> wire = MemoryWire::Create();
+    std::shared_ptr<AttachedRadio> radio;
+    std::unique_ptr<SerialLine> line;
+};
+
+TEST_F(AttachedRadioTest, RepliesAtTheVirtualTimeTheyAreDue)
+{
+    host.Advance(1000);
+    Send(request::kProbe.text);
+    host.Settle();
+    EXPECT_EQ(Read(), "55 AB 04 27 0E 12 00 4B");   // no delay: at the same virtual time
+    ASSERT_EQ(radio->trace.size(), 2u);
+    EXPECT_EQ(radio->trace[1].at, 1000);
+
+    radio->model.Faults().lateMs = 300;
+    Send(request::kLinkCheck.text);
+    host.Advance(299);
+    EXPECT_EQ(Read(), "");
+    host.Advance(1);
+    EXPECT_EQ(Read(), kAck);
+}
+
+TEST_F(AttachedRadioTest, FollowsTheProgramsLineSpeedAndItsOwnBaudChange)
+{
+    SetSpeed(19200);
+    Send(request::kProbe.text);   // garbled on the way: the radio is at 9600
+    host.Settle();
+    EXPECT_EQ(Read(), "");
+    ASSERT_EQ(radio->Received().size(), 1u);
+    EXPECT_EQ(radio->Received()[0][0], MemoryWire::Garble(0x55));
+
+    SetSpeed(9600);
+    Send(request::kSetRadioBaud[1].text);
+    host.Settle();
+    EXPECT_EQ(Read(), kAck);        // the ack still at 9600
+    EXPECT_EQ(wire->PeerSpeed(), 19200);
+
+    Send(request::kProbe.text);     // the program still at 9600: no answer
+    host.Settle();
+    EXPECT_EQ(Read(), "");
+    SetSpeed(19200);
+    Send(request::kProbe.text);
+    host.Settle();
+    EXPECT_EQ(Read(), "55 AB 04 27 0E 12 00 4B");
+}
+
+TEST_F(AttachedRadioTest, DelayedAckOfABaudChangeStillGoesOutAtTheOldRate)
+{
+    radio->model.Faults().lateMs = 100;
+    Send(request::kSetRadioBaud[2].text);
+    host.Advance(100);
+    EXPECT_EQ(Read(), kAck);
+    EXPECT_EQ(wire->PeerSpeed(), 38400);
 }
 
 } // namespace
