@@ -165,6 +165,11 @@ TEST(TextEncoding, InvalidBytesBecomeReplacementsAndTheRestSurvives)
     // Characters CP936 has no code for: one '?' each.
     EXPECT_EQ(Utf8ToCp936("a\xF0\x9F\x98\x80" "b"), "a?b");
     EXPECT_EQ(Utf8ToCp936("x\xC3"), "x?");   // cut-off sequence
+    // Broken UTF-8: one '?' per broken piece, and what follows it survives.
+    EXPECT_EQ(Utf8ToCp936("x\xFFyz"), "x?yz");
+    EXPECT_EQ(Utf8ToCp936("x\xE4" "ab"), "x?ab");
+    EXPECT_EQ(Utf8ToCp936("\xF0\x9F" "中"), "?\xD6\xD0");
+    EXPECT_EQ(Utf8ToCp936("\xC3(55"), "?(55");
 }
 
 } // namespace

@@ -7,15 +7,33 @@
 
 namespace {
 
-// Length of the UTF-8 sequence that starts with lead, at most left.
-size_t Utf8SequenceLength(char lead, size_t left)
+// Bytes to skip for one rejected unit of UTF-8 input at p (left > 0): a whole
+// well-formed sequence (a character CP936 lacks is one unit), otherwise only
+// its longest well-formed start, at least one byte, so that the bytes after
+// a broken sequence are still converted.
+size_t Utf8UnitLength(const char* p, size_t left)
 {
-    const auto b = static_cast<unsigned char>(lead);
+    const auto lead = static_cast<unsigned char>(p[0]);
     size_t n = 1;
-    if (b >= 0xF0 && b <= 0xF4) n = 4;
-    else if (b >= 0xE0) n = 3;
-    else if (b >= 0xC2 && b <= 0xDF) n = 2;
-    return n < left ? n : left;
+    unsigned char low = 0x80, high = 0xBF;   // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    size_t i = 1;
+    for (; i < n && i < left; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        const bool fits = i == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+        if (!fits) break;
+    }
+    return i;
 }
 
 // One conversion descriptor per direction and thread; iconv_open is costly.
@@ -46,7 +64,7 @@ public:
             if (errno == E2BIG) continue;
             // EILSEQ or EINVAL (a lead byte at the end): one replacement per byte.
             out.append(bad);
-            const size_t skip = inputIsUtf8 ? Utf8SequenceLength(*in, inLeft) : 1;
+            const size_t skip = inputIsUtf8 ? Utf8UnitLength(in, inLeft) : 1;
             in += skip;
             inLeft -= skip;
             iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
