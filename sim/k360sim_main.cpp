@@ -1,0 +1,86 @@
+// k360sim: a simulated radio on a pseudo-terminal (or a serial device),
+// optionally linked as COMn in the program's ports folder.
+#include "platform/data_folder.h"
+#include "port_link.h"
+#include "radio_model.h"
+#include "sim_line.h"
+#include "sim_loop.h"
+#include "sim_options.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int g_stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = write(g_stopPipe[1], &c, 1);
+}
+
+bool InstallStopSignals()
+{
+    if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        if (sigaction(sig, &sa, nullptr) != 0) return false;
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SimOptions options;
+    std::string error;
+    if (!ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::fprintf(stderr, "k360sim: %s\n(k360sim --help lists the options)\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(SimUsage().c_str(), stdout);
+        return 0;
+    }
+    if (!InstallStopSignals()) {
+        std::perror("k360sim: signals");
+        return 1;
+    }
+
+    std::unique_ptr<SimLine> line = options.device.empty()
+                                        ? SimLine::CreatePty(error)
+                                        : SimLine::OpenDevice(options.device, options.state.serialBaud, error);
+    if (!line) {
+        std::fprintf(stderr, "k360sim: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::string folder;
+    if (options.link != 0) {
+        folder = PortsFolder();
+        if (!CreatePortLink(folder, options.link, line->Path(), error)) {
+            std::fprintf(stderr, "k360sim: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    // The first line on stdout is the device to open, for scripts.
+    std::printf("%s\n", line->Path().c_str());
+    if (options.link != 0) std::printf("linked as %s\n", PortLinkPath(folder, options.link).c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "k360sim: radio at %d baud, channel %d, on %s\n", options.state.serialBaud,
+                 options.state.channel, line->Path().c_str());
+
+    RadioModel radio(options.state, options.faults);
+    const int rc = RunSimulator(*line, radio, g_stopPipe[0], options.quiet ? nullptr : stderr);
+
+    if (options.link != 0) RemovePortLink(folder, options.link, line->Path());
+    return rc;
+}

@@ -1,0 +1,32 @@
+// The simulator's end of a serial line: a new pseudo-terminal whose slave the
+// program opens, or a real serial device.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class SimLine {
+public:
+    // A pseudo-terminal; the slave is kept open by the simulator (raw, 9600
+    // baud) so the master never sees a hang-up when the program closes and
+    // reopens it. nullptr with error set when it cannot be made.
+    static std::unique_ptr<SimLine> CreatePty(std::string& error);
+    // A serial device, raw 8N1 at baud.
+    static std::unique_ptr<SimLine> OpenDevice(const std::string& path, int baud, std::string& error);
+
+    virtual ~SimLine() = default;
+    // The descriptor to poll for input and to write replies to (non-blocking).
+    virtual int Fd() const = 0;
+    // What the program opens: the pty's slave, or the device itself.
+    virtual std::string Path() const = 0;
+    // The speed bytes arrive at now: the program's setting on a pty (read
+    // from the master, which sees the slave's termios), the device's own speed.
+    virtual int LineSpeed() const = 0;
+    // The radio's own rate changed: a device follows once its output is sent;
+    // a pty has no rate of its own.
+    virtual void SetOwnSpeed(int baud) = 0;
+};
+
+// Baud rate of a termios speed constant, 0 when unknown; and back (0 when none).
+int BaudOfSpeed(unsigned speed);
+unsigned SpeedOfBaud(int baud);

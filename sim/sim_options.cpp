@@ -1,0 +1,168 @@
+#include "sim_options.h"
+
+#include "terminal/hex_codec.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool ToInt(const std::string& text, int& out, int base = 10)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, base);
+    if (errno != 0 || *end != '\0' || v < -1000000000L || v > 1000000000L) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ToMhz(const std::string& text, double& out)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool ToHexBytes(const std::string& text, std::vector<uint8_t>& out)
+{
+    std::vector<uint8_t> buf(text.size() / 2 + 1);
+    const int n = HexTextToBytes(Text(text), buf.data(), static_cast<int>(buf.size()));
+    // Every character must have been used: the text holds only hex pairs and spaces.
+    int digits = 0;
+    for (char c : text) {
+        if (c == ' ') continue;
+        if (HexDigitValue(c) == 16) return false;
+        ++digits;
+    }
+    if (n == 0 || digits != 2 * n) return false;
+    buf.resize(static_cast<size_t>(n));
+    out = buf;
+    return true;
+}
+
+} // namespace
+
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error)
+{
+    bool noiseWanted = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        int n = 0;
+        if (a == "-h" || a == "--help") {
+            out.help = true;
+        } else if (a == "--quiet") {
+            out.quiet = true;
+        } else if (a == "--device") {
+            if (!value(v)) return false;
+            out.device = v;
+        } else if (a == "--link") {
+            if (!value(v)) return false;
+            if (!ToInt(v, n) || n < 1 || n > 255) return (error = "--link takes a port number 1-255"), false;
+            out.link = n;
+        } else if (a == "--baud") {
+            if (!value(v)) return false;
+            if (!ToInt(v, n) || (n != 9600 && n != 19200 && n != 38400))
+                return (error = "--baud takes 9600, 19200 or 38400"), false;
+            out.state.serialBaud = n;
+        } else if (a == "--channel") {
+            if (!value(v)) return false;
+            if (!ToInt(v, n) || n < 1 || n > 8) return (error = "--channel takes 1-8"), false;
+            out.state.channel = n;
+        } else if (a == "--freq") {
+            if (!value(v)) return false;
+            const size_t eq = v.find('=');
+            double mhz = 0;
+            if (eq == std::string::npos || !ToInt(v.substr(0, eq), n) || n < 1 || n > 8 ||
+                !ToMhz(v.substr(eq + 1), mhz) || mhz < 450.0 || mhz > 470.0)
+                return (error = "--freq takes CHANNEL=MHZ, channel 1-8, 450-470 MHz"), false;
+            out.state.fields[static_cast<size_t>(n - 1)] = EncodeFrequencyField(mhz).field;
+        } else if (a == "--air-baud") {
+            if (!value(v)) return false;
+            if (v == "9600") out.state.airBaudCode = kAirBaud9600;
+            else if (v == "19200") out.state.airBaudCode = kAirBaud19200;
+            else return (error = "--air-baud takes 9600 or 19200"), false;
+        } else if (a == "--silent") {
+            out.faults.silent = true;
+        } else if (a == "--late") {
+            if (!value(v)) return false;
+            if (!ToInt(v, n) || n < 0 || n > 600000) return (error = "--late takes milliseconds"), false;
+            out.faults.lateMs = n;
+        } else if (a == "--split") {
+            out.faults.split = true;
+        } else if (a == "--split-gap") {
+            if (!value(v)) return false;
+            if (!ToInt(v, n) || n < 0 || n > 600000) return (error = "--split-gap takes milliseconds"), false;
+            out.faults.split = true;
+            out.faults.splitGapMs = n;
+        } else if (a == "--noise") {
+            noiseWanted = true;
+        } else if (a == "--noise-bytes") {
+            if (!value(v)) return false;
+            if (!ToHexBytes(v, out.faults.noise)) return (error = "--noise-bytes takes hex pairs, e.g. \"00 FF\""), false;
+        } else if (a == "--probe-variant-21") {
+            out.faults.probeVariant21 = true;
+        } else if (a == "--no-ack") {
+            if (!value(v)) return false;
+            std::string digits = v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0 ? v.substr(2) : v;
+            if (!ToInt(digits, n, 16) || n < 0 || n > 0xFF)
+                return (error = "--no-ack takes a command code in hex, e.g. 28 or 0x07"), false;
+            out.faults.noAckFor = static_cast<uint8_t>(n);
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (noiseWanted && out.faults.noise.empty()) out.faults.noise = {0x00, 0xFF, 0x7E};
+    return true;
+}
+
+std::string SimUsage()
+{
+    return
+        "usage: k360sim [options]\n"
+        "A simulated UHF data radio on a serial line, speaking the radio's frame protocol.\n"
+        "It answers only at its own serial baud rate, read from the line the program set.\n"
+        "\n"
+        "Line:\n"
+        "  --device PATH        use this serial device instead of a new pseudo-terminal\n"
+        "  --link N             link the line as COMN in the ports folder\n"
+        "                       ($XDG_CONFIG_HOME/k360/ports/, default ~/.config/k360/ports/);\n"
+        "                       the link is removed on exit (SIGINT, SIGTERM)\n"
+        "  --quiet              no wire trace on stderr\n"
+        "\n"
+        "Radio state (factory: 9600 baud, channel 1, air 9600, 463.125 464.125 465.125 466.125\n"
+        "463.625 464.625 465.625 466.625 MHz):\n"
+        "  --baud B             serial baud rate it listens at: 9600, 19200 or 38400\n"
+        "  --channel C          current channel 1-8\n"
+        "  --freq C=MHZ         channel C's frequency, 450-470 MHz (snapped down to 25 kHz)\n"
+        "  --air-baud B         air baud rate: 9600 or 19200\n"
+        "\n"
+        "Faults:\n"
+        "  --silent             answer nothing\n"
+        "  --late MS            send every reply MS milliseconds late\n"
+        "  --split              send every reply in two halves, 600 ms apart\n"
+        "  --split-gap MS       ... MS milliseconds apart (implies --split)\n"
+        "  --noise              send the bytes 00 FF 7E before every reply\n"
+        "  --noise-bytes HEX    ... these bytes instead, e.g. \"32 A0\"\n"
+        "  --probe-variant-21   answer the probe with 0E 21 instead of 0E 12\n"
+        "  --no-ack CMD         withhold the reply to command code CMD (hex, e.g. 28, 07, 20)\n"
+        "  -h, --help           this text\n"
+        "\n"
+        "Wire trace on stderr, one line per chunk: t+<ms> RX <hex> (from the program),\n"
+        "t+<ms> TX <hex> (to the program), ms counted from the start.\n";
+}
