@@ -26,9 +26,10 @@ public:
     bool GetState(LineState& state) override;
     bool SetState(const LineState& state) override;
     bool Purge() override;
+    bool PurgeReceived() override { return Purge(); }
     bool BytesWaiting(int& count) override;
     bool ReadByte(uint8_t& byte) override;
-    bool Write(const uint8_t* bytes, size_t count) override;
+    bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) override;
     bool ArmEventWait() override;
     int Wait(LineEvent& stop, LineEvent& writeRequest) override;
     bool Gone() const override;
@@ -289,7 +290,7 @@ bool ProgramEnd::SetState(const LineState& state)
 bool ProgramEnd::Purge() { return m_wire->Purge(); }
 bool ProgramEnd::BytesWaiting(int& count) { return m_wire->BytesWaiting(count); }
 bool ProgramEnd::ReadByte(uint8_t& byte) { return m_wire->ReadByte(byte); }
-bool ProgramEnd::Write(const uint8_t* bytes, size_t count) { return m_wire->Write(bytes, count); }
+bool ProgramEnd::Write(const uint8_t* bytes, size_t count, const LineEvent*) { return m_wire->Write(bytes, count); }
 
 bool ProgramEnd::ArmEventWait()
 {

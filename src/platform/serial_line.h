@@ -48,6 +48,7 @@ struct LineError {
     std::string text;        // the system's own text for the failure
     bool gone = false;       // the device has disappeared (unplugged, other side closed)
     bool badHandle = false;  // the line has no usable device behind it
+    bool abandoned = false;  // a write given up because the port is closing
 };
 
 const LineError& LastLineError();
@@ -120,11 +121,16 @@ public:
     // Discards everything not yet read or not yet sent, also bytes the line
     // itself holds.
     virtual bool Purge() = 0;
+    // Discards what has been received and not yet read, keeping what is
+    // still being sent: here a finished write may still sit in the driver.
+    virtual bool PurgeReceived() = 0;
     // Received bytes that ReadByte can return at once.
     virtual bool BytesWaiting(int& count) = 0;
     virtual bool ReadByte(uint8_t& byte) = 0;
-    // Writes all count bytes, bounded by the write time-outs.
-    virtual bool Write(const uint8_t* bytes, size_t count) = 0;
+    // Writes all count bytes, bounded by the write time-outs. While the device
+    // does not take them, abandon (if given) being set ends the write early:
+    // a port that is being closed does not wait for a peer that never reads.
+    virtual bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) = 0;
 
     // Starts a wait for a line event. Fails (gone) while the device is gone.
     virtual bool ArmEventWait() = 0;

@@ -1,7 +1,113 @@
+// CComPort: construction, opening and closing, the error report.
 #include "serial/com_port.h"
 
-int CComPort::OpenPort(WindowHost*, int, int, char, int, int, uint32_t, int) { return 0; }
-int CComPort::StartMonitor() { return 0; }
-void CComPort::RequestClose() {}
-void CComPort::WriteBytes(const uint8_t*, int) {}
-void CComPort::WriteText(const char*) {}
+#include "platform/port_names.h"
+#include "platform/text.h"
+
+#include <chrono>
+#include <cstring>
+
+CComPort::CComPort()
+    : m_opener([](int portNumber) { return OpenSerialDevice(DevicePathForPort(portNumber)); })
+{
+}
+
+CComPort::~CComPort()
+{
+    if (m_hStopEvent) {
+        // At least one signal, also when no thread was ever started.
+        m_hStopEvent->Set();
+        WaitForMonitorEnd();
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    CloseLine();
+}
+
+void CComPort::SetLineOpener(LineOpener opener) { m_opener = std::move(opener); }
+
+int CComPort::OpenPort(WindowHost* pOwner, int nPortNumber, int nBaud, char cParity, int nDataBits,
+                       int nStopBits, uint32_t dwEventMask, int nWriteBufSize)
+{
+    if (m_pNotifyWnd == nullptr) m_pNotifyWnd = pOwner;   // whom a running thread delivers to
+    WaitForMonitorEnd();
+
+    if (m_hWriteEvent) m_hWriteEvent->Reset();
+    else m_hWriteEvent = std::make_unique<LineEvent>();
+    if (m_hStopEvent) m_hStopEvent->Reset();
+    else m_hStopEvent = std::make_unique<LineEvent>();
+    m_hWaitSet = {m_hStopEvent.get(), nullptr, m_hWriteEvent.get()};
+
+    m_pNotifyWnd = pOwner;
+    {
+        std::lock_guard<std::mutex> slot(m_slotLock);
+        m_nWriteBufCapacity = nWriteBufSize > 0 ? static_cast<size_t>(nWriteBufSize) : 0;
+        m_pWriteBuf.reset(new uint8_t[m_nWriteBufCapacity]);
+        m_nWriteLen = 0;
+    }
+    m_nPortNumber = nPortNumber;
+    m_nWriteBufSize = nWriteBufSize;
+    m_dwEventMask = dwEventMask;
+    m_bGoneReported = false;
+
+    std::lock_guard<std::mutex> guard(m_lock);
+    CloseLine();
+    // Composed to their full length: large values never overrun anything.
+    Text settings = FormatText("baud=%d parity=%c data=%d stop=%d", nBaud, cParity, nDataBits, nStopBits);
+    std::unique_ptr<SerialLine> line = m_opener ? m_opener(nPortNumber) : nullptr;
+    if (!line) return 0;
+    SerialLine* port = line.release();
+    m_hPort.store(port);
+    ConfigurePort(*port, settings.c_str());
+    port->Purge();
+    return 1;
+}
+
+// The configuration chain: the first step that fails is reported and ends it.
+bool CComPort::ConfigurePort(SerialLine& line, const char* settings)
+{
+    m_timeouts = LineTimeouts{1000, 1000, 1000, 1000, 1000};
+    if (!line.SetTimeouts(m_timeouts)) return ReportLineFailure("SetCommTimeouts()"), false;
+    if (!line.SetEventMask(m_dwEventMask)) return ReportLineFailure("SetCommMask()"), false;
+    if (!line.GetState(m_commState)) return ReportLineFailure("GetCommState()"), false;
+    m_commState.eventChar = 'q';
+    m_commState.rtsEnable = true;
+    if (!BuildLineState(settings, m_commState)) return ReportLineFailure("BuildCommDCB()"), false;
+    if (!line.SetState(m_commState)) return ReportLineFailure("SetCommState()"), false;
+    return true;
+}
+
+void CComPort::RequestClose()
+{
+    if (m_hStopEvent) m_hStopEvent->Set();
+}
+
+void CComPort::ReportError(const char* operation)
+{
+    // Composed to its full length, however long the system text is.
+    Text text = FormatText("WARNING:  %s Failed with the following error: \n%s\nPort: %d\n", operation,
+                           LastLineError().text.c_str(), m_nPortNumber);
+    if (m_pNotifyWnd) m_pNotifyWnd->ErrorBox(text, Text("Application Error"));
+}
+
+void CComPort::ReportLineFailure(const char* operation)
+{
+    if (LastLineError().gone) {
+        if (m_bGoneReported) return;
+        m_bGoneReported = true;
+    }
+    ReportError(operation);
+}
+
+// Signals stop until the monitor thread has ended, handling its deliveries
+// and boxes meanwhile: it may be waiting for this very thread.
+void CComPort::WaitForMonitorEnd()
+{
+    while (m_bMonitorRunning.load()) {
+        m_hStopEvent->Set();
+        if (m_pNotifyWnd) m_pNotifyWnd->ServeDeliveries();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (m_pMonitor.joinable()) m_pMonitor.join();
+}
+
+void CComPort::CloseLine() { delete m_hPort.exchange(nullptr); }

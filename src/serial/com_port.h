@@ -1,30 +1,93 @@
 // CComPort: one serial port with its monitor thread.
 //
-// Placeholder of the public interface the dialog uses; the serial engine
-// fills in the members and the monitor thread.
+// The dialog's thread opens, configures and closes; the monitor thread does
+// every transfer, hands each received byte to the owner with a synchronous
+// WM_USER+7 and performs the writes the dialog requests. The two meet in the
+// events, the write slot and m_lock, and never wait for each other: the
+// dialog's waits for the thread keep serving its deliveries.
 #pragma once
 
+#include "platform/serial_line.h"
 #include "platform/window.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 class CComPort {
 public:
-    CComPort() = default;
-    virtual ~CComPort() = default;
+    using LineOpener = std::function<std::unique_ptr<SerialLine>(int portNumber)>;
+
+    CComPort();
+    virtual ~CComPort();
+    CComPort(const CComPort&) = delete;
+    CComPort& operator=(const CComPort&) = delete;
 
     // 1 when the port was opened (also when configuring it failed and was
     // reported), 0 when opening it failed.
     int OpenPort(WindowHost* pOwner, int nPortNumber, int nBaud, char cParity, int nDataBits,
                  int nStopBits, uint32_t dwEventMask, int nWriteBufSize);
-    int StartMonitor();
     void RequestClose();
+    void ReportError(const char* operation);
+
+    int StartMonitor();
     void WriteBytes(const uint8_t* bytes, int count);
     void WriteText(const char* text);
 
+    // How OpenPort reaches the device of COMn; nullptr means it cannot be
+    // opened. The default resolves COMn in the port namespace.
+    void SetLineOpener(LineOpener opener);
+
     // The owner's test for an open port: m_hPort is not null.
     bool HasPort() const { return m_hPort.load() != nullptr; }
+    bool MonitorRunning() const { return m_bMonitorRunning.load() != 0; }
+    // Exit code of the monitor thread that ended last (100), 0 before.
+    int MonitorExitCode() const { return m_nMonitorExitCode.load(); }
 
-    std::atomic<void*> m_hPort{nullptr};
+    // ---- members ----
+    int m_nWriteLen = 1;
+    std::atomic<SerialLine*> m_hPort{nullptr};
+    std::thread m_pMonitor;
+    std::mutex m_lock;
+    std::atomic<int> m_bMonitorRunning{0};
+    std::unique_ptr<LineEvent> m_hWriteEvent;
+    std::unique_ptr<LineEvent> m_hStopEvent;
+    // [0] stop, [1] the line's own receive readiness (inside SerialLine::Wait), [2] write.
+    std::array<LineEvent*, 3> m_hWaitSet{};
+    LineTimeouts m_timeouts;
+    LineState m_commState;
+    WindowHost* m_pNotifyWnd = nullptr;
+    int m_nPortNumber = 0;
+    std::unique_ptr<uint8_t[]> m_pWriteBuf;
+    uint32_t m_dwEventMask = 0;
+    int m_nWriteBufSize = 0;
+
+private:
+    static unsigned MonitorProc(CComPort* port);
+    static void ReceiveQueued(CComPort* port);
+    static void WritePending(CComPort* port);
+
+    // Reports a failed line call: a disappeared device once per open, any
+    // other failure each time.
+    void ReportLineFailure(const char* operation);
+    bool ConfigurePort(SerialLine& line, const char* settings);
+    void FillWriteSlot(const uint8_t* bytes, size_t count);
+    void WaitForMonitorEnd();
+    void CloseLine();
+    void SendToOwner(unsigned message, uintptr_t wParam);
+
+    LineOpener m_opener;
+    std::atomic<int> m_nMonitorExitCode{0};
+    bool m_bGoneReported = false;            // monitor thread only
+    // The write slot: the request buffer is filled by the dialog's thread and
+    // copied out by the monitor thread under m_slotLock, so a request arriving
+    // during a write waits for the next write and never changes this one.
+    std::mutex m_slotLock;
+    size_t m_nWriteBufCapacity = 0;          // grows for a request longer than the buffer
+    std::unique_ptr<uint8_t[]> m_pWireBuf;   // monitor thread: the bytes being written
+    size_t m_nWireBufCapacity = 0;
 };

@@ -1,0 +1,371 @@
+// A serial device through termios. Input is read in bulk into a buffer that
+// one-byte reads are served from; purge and bytes-waiting include it.
+//
+// A device that goes away (adapter unplugged, pty master closed) makes poll
+// report POLLHUP/POLLERR for ever and read() return 0 or EIO: the line then
+// marks itself gone and stops watching the descriptor, so nobody spins on it.
+#include "platform/posix/serial_line_posix.h"
+
+#include "platform/posix/termios_state.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kBulkRead = 4096;
+constexpr uint32_t kKnownEventBits = 0x1FFF;
+
+using Clock = std::chrono::steady_clock;
+
+bool IsGoneError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
+// The time left until deadline, for poll(); -1 for no deadline.
+int MsLeft(const Clock::time_point* deadline)
+{
+    if (deadline == nullptr) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+class PosixSerialLine final : public SerialLine {
+public:
+    PosixSerialLine(int fd, PosixSerialCalls calls) : m_os(std::move(calls)), m_fd(fd) {}
+
+    ~PosixSerialLine() override
+    {
+        // Output still pending would make close() wait for the peer (up to 30 s).
+        m_os.tcflush(m_fd, TCIOFLUSH);
+        m_os.close(m_fd);
+    }
+
+    bool SetTimeouts(const LineTimeouts& timeouts) override
+    {
+        termios t{};
+        if (Retry([&] { return m_os.tcgetattr(m_fd, &t); }) < 0) return FailErrno(errno);
+        m_timeouts = timeouts;
+        return true;
+    }
+
+    bool SetEventMask(uint32_t mask) override
+    {
+        if (mask & ~kKnownEventBits) return FailLine(LineErrorCode::InvalidArgument);
+        m_mask = mask;
+        return true;
+    }
+
+    uint32_t EventMask() const override { return m_mask; }
+
+    bool GetState(LineState& state) override
+    {
+        termios t{};
+        if (Retry([&] { return m_os.tcgetattr(m_fd, &t); }) < 0) return FailErrno(errno);
+        state.eventChar = m_eventChar;
+        state.rtsEnable = m_rtsEnable;
+        ReadLineState(t, state);
+        return true;
+    }
+
+    bool SetState(const LineState& state) override
+    {
+        termios wanted{};
+        if (Retry([&] { return m_os.tcgetattr(m_fd, &wanted); }) < 0) return FailErrno(errno);
+        if (!ApplyLineState(state, wanted)) return FailLine(LineErrorCode::InvalidArgument);
+        if (Retry([&] { return m_os.tcsetattr(m_fd, TCSANOW, &wanted); }) < 0) return FailErrno(errno);
+        // tcsetattr succeeds when any part applied: only the read-back tells.
+        termios actual{};
+        if (Retry([&] { return m_os.tcgetattr(m_fd, &actual); }) < 0) return FailErrno(errno);
+        if (!SameLineSettings(wanted, actual)) return FailLine(LineErrorCode::InvalidArgument);
+        if (!SetRts(state.rtsEnable)) return false;
+        m_eventChar = state.eventChar;
+        m_rtsEnable = state.rtsEnable;
+        return true;
+    }
+
+    bool Purge() override { return Flush(TCIOFLUSH); }
+    bool PurgeReceived() override { return Flush(TCIFLUSH); }
+
+    bool BytesWaiting(int& count) override
+    {
+        count = static_cast<int>(Buffered());
+        if (m_gone) return true;
+        int queued = 0;
+        if (Retry([&] { return m_os.ioctl(m_fd, FIONREAD, &queued); }) < 0) return FailErrno(errno);
+        count += queued;
+        return true;
+    }
+
+    bool ReadByte(uint8_t& byte) override
+    {
+        if (Buffered() == 0) {
+            if (m_gone) return FailLine(LineErrorCode::DeviceGone);
+            if (!FillBuffer()) return false;
+        }
+        byte = m_buffer[m_head++];
+        if (m_head == m_buffer.size()) {
+            m_buffer.clear();
+            m_head = 0;
+        }
+        return true;
+    }
+
+    bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) override
+    {
+        if (m_gone) return FailLine(LineErrorCode::DeviceGone);
+        uint64_t limitMs = uint64_t{m_timeouts.writeTotalMultiplierMs} * count + m_timeouts.writeTotalConstantMs;
+        Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+        const Clock::time_point* bound = limitMs == 0 ? nullptr : &deadline;
+        size_t done = 0;
+        while (done < count) {
+            ssize_t n = m_os.write(m_fd, bytes + done, count - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return FailErrno(errno);
+            if (!WaitReady(POLLOUT, bound, abandon)) return false;
+        }
+        return true;
+    }
+
+    bool ArmEventWait() override
+    {
+        if (m_gone) return FailLine(LineErrorCode::DeviceGone);
+        if (m_badHandle) return FailLine(LineErrorCode::BadHandle);
+        return true;
+    }
+
+    int Wait(LineEvent& stop, LineEvent& writeRequest) override
+    {
+        while (true) {
+            bool watchDevice = !m_gone && !m_badHandle && !m_deviceIdle;
+            pollfd fds[3] = {
+                {static_cast<int>(stop.NativeHandle()), POLLIN, 0},
+                {watchDevice ? m_fd : -1, POLLIN, 0},
+                {static_cast<int>(writeRequest.NativeHandle()), POLLIN, 0},
+            };
+            // Nothing to wait for when bytes are already buffered or the
+            // disappearance has not been told yet.
+            int timeout = (Buffered() > 0 || m_goneUntold) ? 0 : (m_deviceIdle ? 10 : -1);
+            int n = m_os.poll(fds, 3, timeout);
+            m_deviceIdle = false;
+            if (n < 0 && errno != EINTR) {
+                // The descriptor cannot be watched: stop watching it, report it
+                // through ArmEventWait, keep serving the events.
+                m_badHandle = true;
+                continue;
+            }
+            if (stop.IsSet()) return kStop;
+            if (n > 0 && watchDevice) TakeDeviceEvents(fds[1].revents);
+            if (Buffered() > 0) return kReceived;
+            if (m_goneUntold) {
+                m_goneUntold = false;
+                return kReceived;
+            }
+            if (writeRequest.IsSet()) return kWriteRequested;
+        }
+    }
+
+    bool Gone() const override { return m_gone; }
+
+private:
+    template <typename Call>
+    static int Retry(Call call)
+    {
+        int result;
+        do result = call();
+        while (result < 0 && errno == EINTR);
+        return result;
+    }
+
+    size_t Buffered() const { return m_buffer.size() - m_head; }
+
+    bool Flush(int queues)
+    {
+        m_buffer.clear();
+        m_head = 0;
+        if (m_gone) return true;
+        if (Retry([&] { return m_os.tcflush(m_fd, queues); }) < 0) return FailErrno(errno);
+        return true;
+    }
+
+    bool FailErrno(int error)
+    {
+        if (IsGoneError(error)) MarkGone();
+        LineError e;
+        const char* text = strerrordesc_np(error);
+        e.text = text ? text : "Unknown error";
+        e.gone = IsGoneError(error);
+        e.badHandle = error == EBADF;
+        SetLastLineError(std::move(e));
+        return false;
+    }
+
+    void MarkGone()
+    {
+        if (m_gone) return;
+        m_gone = true;
+        m_goneUntold = true;
+    }
+
+    bool SetRts(bool raise)
+    {
+        int bits = TIOCM_RTS;
+        if (Retry([&] { return m_os.ioctl(m_fd, raise ? TIOCMBIS : TIOCMBIC, &bits); }) == 0) return true;
+        // No modem lines (a pseudo-terminal): nothing to raise.
+        if (errno == ENOTTY || errno == EINVAL) return true;
+        return FailErrno(errno);
+    }
+
+    // After poll() said something about the device: read what is there, or
+    // decide that it is gone. A bare read() of 0 is not a hang-up.
+    void TakeDeviceEvents(short revents)
+    {
+        if (revents & POLLNVAL) {
+            m_badHandle = true;
+            return;
+        }
+        bool hangUp = (revents & (POLLHUP | POLLERR)) != 0;
+        if (revents & (POLLIN | POLLHUP | POLLERR)) {
+            size_t before = Buffered();
+            ReadAvailable();
+            if (!m_gone && !hangUp && Buffered() == before) m_deviceIdle = true;
+        }
+        if (hangUp) MarkGone();
+    }
+
+    // Reads whatever the device holds now, without waiting.
+    void ReadAvailable()
+    {
+        while (!m_gone) {
+            uint8_t chunk[kBulkRead];
+            ssize_t n = m_os.read(m_fd, chunk, sizeof chunk);
+            if (n > 0) {
+                m_buffer.insert(m_buffer.end(), chunk, chunk + n);
+                if (static_cast<size_t>(n) < sizeof chunk) return;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && IsGoneError(errno)) MarkGone();
+            return;
+        }
+    }
+
+    // One bulk read, waiting up to the read time-out for the first byte.
+    bool FillBuffer()
+    {
+        uint64_t limitMs = uint64_t{m_timeouts.readTotalMultiplierMs} + m_timeouts.readTotalConstantMs;
+        Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+        const Clock::time_point* bound = limitMs == 0 ? nullptr : &deadline;
+        while (true) {
+            uint8_t chunk[kBulkRead];
+            ssize_t n = m_os.read(m_fd, chunk, sizeof chunk);
+            if (n > 0) {
+                m_buffer.assign(chunk, chunk + n);
+                m_head = 0;
+                return true;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return FailErrno(errno);
+            if (!WaitReady(POLLIN, bound, nullptr)) return false;
+        }
+    }
+
+    // Waits until the device is ready for events, the deadline passes
+    // (TimedOut), abandon is set or the device turns out gone.
+    bool WaitReady(short events, const Clock::time_point* deadline, const LineEvent* abandon)
+    {
+        while (true) {
+            pollfd fds[2] = {{m_fd, events, 0},
+                             {abandon ? static_cast<int>(abandon->NativeHandle()) : -1, POLLIN, 0}};
+            int n = m_os.poll(fds, 2, MsLeft(deadline));
+            const pollfd& fd = fds[0];
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return FailErrno(errno);
+            if (abandon && abandon->IsSet()) {
+                LineError e;
+                e.text = LineErrorText(LineErrorCode::TimedOut);
+                e.abandoned = true;
+                SetLastLineError(std::move(e));
+                return false;
+            }
+            if (n == 0) return FailLine(LineErrorCode::TimedOut);
+            if (fd.revents & POLLNVAL) return FailErrno(EBADF);
+            if (fd.revents & (POLLHUP | POLLERR)) {
+                if (events & POLLIN) ReadAvailable();
+                if (Buffered() > 0) return true;
+                MarkGone();
+                return FailLine(LineErrorCode::DeviceGone);
+            }
+            if (fd.revents & events) return true;
+        }
+    }
+
+    PosixSerialCalls m_os;
+    int m_fd;
+    uint32_t m_mask = 0;
+    LineTimeouts m_timeouts;
+    char m_eventChar = 0;
+    bool m_rtsEnable = false;
+    std::vector<uint8_t> m_buffer;
+    size_t m_head = 0;
+    std::atomic<bool> m_gone{false};
+    bool m_goneUntold = false;   // Wait has not yet woken for the disappearance
+    bool m_badHandle = false;
+    bool m_deviceIdle = false;   // readable but nothing came: look again shortly
+};
+
+}  // namespace
+
+PosixSerialCalls SystemSerialCalls()
+{
+    PosixSerialCalls c;
+    c.open = [](const char* path, int flags) { return ::open(path, flags); };
+    c.close = [](int fd) { return ::close(fd); };
+    c.ioctl = [](int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); };
+    c.tcgetattr = [](int fd, termios* t) { return ::tcgetattr(fd, t); };
+    c.tcsetattr = [](int fd, int actions, const termios* t) { return ::tcsetattr(fd, actions, t); };
+    c.tcflush = [](int fd, int queue) { return ::tcflush(fd, queue); };
+    c.poll = [](pollfd* fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); };
+    c.read = [](int fd, void* buf, size_t count) { return ::read(fd, buf, count); };
+    c.write = [](int fd, const void* buf, size_t count) { return ::write(fd, buf, count); };
+    c.flock = [](int fd, int operation) { return ::flock(fd, operation); };
+    return c;
+}
+
+std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, PosixSerialCalls os)
+{
+    if (devicePath.empty()) return nullptr;
+    int fd = os.open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // flock holds against root too, which TIOCEXCL does not.
+    if (os.flock(fd, LOCK_EX | LOCK_NB) < 0) {
+        os.close(fd);
+        return nullptr;
+    }
+    os.ioctl(fd, TIOCEXCL, nullptr);
+    // Raw at once, so a pseudo-terminal does not echo what arrives before the
+    // configuration; a refusal here shows up in the configuration steps.
+    termios t{};
+    if (os.tcgetattr(fd, &t) == 0) {
+        cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        os.tcsetattr(fd, TCSANOW, &t);
+    }
+    return std::make_unique<PosixSerialLine>(fd, std::move(os));
+}
+
+std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath)
+{
+    return OpenPosixSerialLine(devicePath, SystemSerialCalls());
+}

@@ -1,0 +1,179 @@
+// CComPort's monitor thread and the write requests it serves.
+#include "serial/com_port.h"
+
+#include "platform/text.h"
+
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+constexpr unsigned kMonitorExitCode = 100;
+
+// What a wake-up by the line does for each bit of the event mask, in this order.
+struct MaskAction {
+    uint32_t bit;
+    unsigned message;   // 0: read the waiting bytes
+};
+constexpr MaskAction kMaskActions[] = {
+    {EV_RXCHAR, 0},
+    {EV_CTS, WM_USER + 2},
+    {EV_BREAK, WM_USER + 1},
+    {EV_ERR, WM_USER + 4},
+    {EV_RING, WM_USER + 5},
+    {EV_RXFLAG, WM_USER + 8},
+};
+
+}  // namespace
+
+int CComPort::StartMonitor()
+{
+    // One monitor per port; a second would race the first for every byte.
+    if (!m_hStopEvent || m_bMonitorRunning.load()) return 0;
+    if (m_pMonitor.joinable()) m_pMonitor.join();
+    // Counts as running from here, before the thread has run a single step.
+    m_bMonitorRunning.store(1);
+    try {
+        m_pMonitor = std::thread([this] { MonitorProc(this); });
+    } catch (const std::system_error&) {
+        m_bMonitorRunning.store(0);
+        return 0;
+    }
+    return 1;
+}
+
+unsigned CComPort::MonitorProc(CComPort* port)
+{
+    port->m_bMonitorRunning.store(1);
+    if (SerialLine* line = port->m_hPort.load()) {
+        std::lock_guard<std::mutex> guard(port->m_lock);
+        line->Purge();
+    }
+    LineEvent& stop = *port->m_hWaitSet[0];
+    LineEvent& writeRequest = *port->m_hWaitSet[2];
+    while (true) {
+        SerialLine* line = port->m_hPort.load();
+        int index = -1;
+        if (line) {
+            if (!line->ArmEventWait()) {
+                const LineError& error = LastLineError();
+                if (error.badHandle && !error.gone) {
+                    if (port->m_pNotifyWnd)
+                        port->m_pNotifyWnd->MessageBox(Ui("Error:配置WaitCommEvent有误,请重新打开"));
+                } else {
+                    port->ReportLineFailure("WaitCommEvent()");
+                }
+            }
+            index = line->Wait(stop, writeRequest);
+        } else {
+            LineEvent* events[2] = {&stop, &writeRequest};
+            int which = WaitForLineEvents(events, 2, -1);
+            index = which == 1 ? SerialLine::kWriteRequested : which;
+        }
+
+        if (index == SerialLine::kStop) {
+            port->CloseLine();
+            port->m_nMonitorExitCode.store(static_cast<int>(kMonitorExitCode));
+            // The last touch of the object: the dialog's thread may destroy it now.
+            port->m_bMonitorRunning.store(0);
+            return kMonitorExitCode;
+        }
+        if (index == SerialLine::kReceived) {
+            uint32_t mask = line->EventMask();
+            for (const MaskAction& action : kMaskActions) {
+                if (!(mask & action.bit)) continue;
+                if (action.message == 0) ReceiveQueued(port);
+                else port->SendToOwner(action.message, 0);
+            }
+        } else if (index == SerialLine::kWriteRequested) {
+            WritePending(port);
+        }
+    }
+}
+
+void CComPort::ReceiveQueued(CComPort* port)
+{
+    SerialLine* line = port->m_hPort.load();
+    int waiting = 0;
+    {
+        std::lock_guard<std::mutex> guard(port->m_lock);
+        if (!line->BytesWaiting(waiting)) waiting = 0;
+    }
+    while (waiting > 0) {
+        uint8_t byte = 0;
+        bool read;
+        {
+            std::lock_guard<std::mutex> guard(port->m_lock);
+            read = line->ReadByte(byte);
+        }
+        // A failed read delivers nothing and ends this round; the line wakes
+        // the thread again if bytes are still there.
+        if (!read) {
+            port->ReportLineFailure("ReadFile()");
+            return;
+        }
+        port->SendToOwner(WM_USER + 7, byte);
+        std::lock_guard<std::mutex> guard(port->m_lock);
+        if (!line->BytesWaiting(waiting)) waiting = 0;
+    }
+}
+
+void CComPort::WritePending(CComPort* port)
+{
+    size_t count;
+    {
+        // Take the request out of the slot: later requests fill the slot
+        // again and never touch the bytes being written.
+        std::lock_guard<std::mutex> slot(port->m_slotLock);
+        port->m_hWriteEvent->Reset();
+        count = static_cast<size_t>(port->m_nWriteLen);
+        if (count > port->m_nWireBufCapacity) {
+            port->m_pWireBuf.reset(new uint8_t[count]);
+            port->m_nWireBufCapacity = count;
+        }
+        if (count > 0) std::memcpy(port->m_pWireBuf.get(), port->m_pWriteBuf.get(), count);
+    }
+    bool written;
+    {
+        std::lock_guard<std::mutex> guard(port->m_lock);
+        SerialLine* line = port->m_hPort.load();
+        if (!line) return;
+        // Bytes received but not yet read are discarded before every write.
+        // The output stays: the previous request may still be on its way.
+        line->PurgeReceived();
+        written = line->Write(port->m_pWireBuf.get(), count, port->m_hStopEvent.get());
+    }
+    if (!written && !LastLineError().abandoned) port->ReportLineFailure("WriteFile()");
+}
+
+void CComPort::WriteBytes(const uint8_t* bytes, int count)
+{
+    FillWriteSlot(bytes, count > 0 ? static_cast<size_t>(count) : 0);
+}
+
+void CComPort::WriteText(const char* text)
+{
+    FillWriteSlot(reinterpret_cast<const uint8_t*>(text), text ? std::strlen(text) : 0);
+}
+
+// A request longer than the buffer grows it: the terminal sends what the user
+// typed, whole.
+void CComPort::FillWriteSlot(const uint8_t* bytes, size_t count)
+{
+    if (!m_hWriteEvent) return;
+    std::lock_guard<std::mutex> slot(m_slotLock);
+    // One more byte keeps room for the terminating zero of a text request.
+    if (count + 1 > m_nWriteBufCapacity) {
+        m_pWriteBuf.reset(new uint8_t[count + 1]);
+        m_nWriteBufCapacity = count + 1;
+    }
+    if (count > 0) std::memcpy(m_pWriteBuf.get(), bytes, count);
+    m_pWriteBuf[count] = 0;
+    m_nWriteLen = static_cast<int>(count);
+    m_hWriteEvent->Set();
+}
+
+void CComPort::SendToOwner(unsigned message, uintptr_t wParam)
+{
+    if (m_pNotifyWnd) m_pNotifyWnd->SendMessage(message, wParam, m_nPortNumber);
+}

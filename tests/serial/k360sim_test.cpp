@@ -1,0 +1,198 @@
+// The simulator on a real pseudo-terminal: the program's side opens the slave
+// at a speed, as the port engine does, and talks to the radio behind it.
+#include "radio_model.h"
+#include "sim_line.h"
+#include "sim_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes FromHex(const std::string& hex)
+{
+    Bytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 3) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// The program's end: the slave, raw, at one speed.
+class ProgramSide {
+public:
+    ProgramSide(const std::string& path, int baud)
+    {
+        m_fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios t{};
+        if (m_fd < 0 || tcgetattr(m_fd, &t) != 0) return;
+        cfmakeraw(&t);
+        cfsetispeed(&t, SpeedOfBaud(baud));
+        cfsetospeed(&t, SpeedOfBaud(baud));
+        tcsetattr(m_fd, TCSANOW, &t);
+    }
+    ~ProgramSide()
+    {
+        if (m_fd >= 0) close(m_fd);
+    }
+    bool Ok() const { return m_fd >= 0; }
+
+    // Sends the request and collects up to `expect` bytes; an answer that does
+    // not come is waited for quietMs (real time: this is a real line).
+    Bytes Exchange(const std::string& hex, size_t expect, int quietMs = 300)
+    {
+        const Bytes b = FromHex(hex);
+        EXPECT_EQ(write(m_fd, b.data(), b.size()), static_cast<ssize_t>(b.size()));
+        Bytes got;
+        while (got.size() < expect) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, quietMs) <= 0) break;
+            uint8_t buf[256];
+            const ssize_t n = read(m_fd, buf, sizeof buf);
+            if (n > 0) got.insert(got.end(), buf, buf + n);
+        }
+        return got;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+class SimulatorOnPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        line = SimLine::CreatePty(error);
+        ASSERT_NE(line, nullptr) << error;
+        ASSERT_EQ(pipe(stop), 0);
+    }
+    void Run(RadioModel model)
+    {
+        radio = std::move(model);
+        loop = std::thread([this] { result = RunSimulator(*line, radio, stop[0], nullptr); });
+    }
+    void TearDown() override
+    {
+        if (loop.joinable()) {
+            const char c = 1;
+            EXPECT_EQ(write(stop[1], &c, 1), 1);
+            loop.join();
+            EXPECT_EQ(result, 0);
+        }
+        close(stop[0]);
+        close(stop[1]);
+    }
+
+    std::unique_ptr<SimLine> line;
+    RadioModel radio;
+    int stop[2] = {-1, -1};
+    std::thread loop;
+    int result = -1;
+};
+
+const Bytes kProbeAnswer = FromHex("55 AB 04 27 0E 12 00 4B");
+const Bytes kAck = FromHex("55 AB 02 20 00 22");
+const std::string kProbe = "55 AA 04 27 00 00 00 2B";
+
+TEST_F(SimulatorOnPty, AnswersAtItsRateOnlyAndFollowsItsBaudChangeAcrossReopens)
+{
+    RadioState state;
+    state.serialBaud = 19200;
+    Run(RadioModel(state));
+    {
+        ProgramSide at9600(line->Path(), 9600);
+        ASSERT_TRUE(at9600.Ok());
+        EXPECT_EQ(at9600.Exchange(kProbe, 8), Bytes{});
+    }
+    {
+        ProgramSide at19200(line->Path(), 19200);
+        EXPECT_EQ(at19200.Exchange(kProbe, 8), kProbeAnswer);
+        EXPECT_EQ(at19200.Exchange("55 AA 03 28 05 00 30", 6), kAck);   // to 38400, acked at 19200
+        EXPECT_EQ(at19200.Exchange(kProbe, 8), Bytes{});
+    }
+    ProgramSide at38400(line->Path(), 38400);
+    EXPECT_EQ(at38400.Exchange(kProbe, 8), kProbeAnswer);
+    EXPECT_EQ(at38400.Exchange("55 AA 06 07 04 00 00 00 00 11", 6), kAck);
+    EXPECT_EQ(at38400.Exchange("55 AA 03 24 00 00 27", 7), FromHex("55 AB 03 24 04 00 2B"));
+}
+
+TEST_F(SimulatorOnPty, SplitReplyArrivesInTwoPartsInOrder)
+{
+    RadioFaults faults;
+    faults.split = true;
+    faults.splitGapMs = 50;
+    Run(RadioModel(RadioState(), faults));
+    ProgramSide program(line->Path(), 9600);
+    EXPECT_EQ(program.Exchange(kProbe, 8), kProbeAnswer);
+}
+
+// The program itself: it links the pty as COMn in the ports folder, prints
+// the trace, and takes the link away when it is stopped.
+TEST(K360simProgram, LinksTracesAndCleansUp)
+{
+    namespace fs = std::filesystem;
+    const char* buildDir = std::getenv("K360_BUILD_DIR");
+    ASSERT_NE(buildDir, nullptr) << "run from ctest";
+    const std::string sim = std::string(buildDir) + "/k360sim";
+    ASSERT_TRUE(fs::exists(sim));
+    const fs::path home = fs::path(buildDir) / "test-data" / ("k360sim-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const fs::path link = home / "k360" / "ports" / "COM4";
+
+    int out[2], err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        execl(sim.c_str(), sim.c_str(), "--link", "4", "--channel", "7", nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    // The first line on stdout is the slave's path; the link exists by then.
+    std::string path;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') path += c;
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(fs::read_symlink(link), path);
+    {
+        ProgramSide program(link.string(), 9600);
+        EXPECT_EQ(program.Exchange("55 AA 03 24 00 00 27", 7), FromHex("55 AB 03 24 07 00 2E"));
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+
+    std::string trace;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) trace.append(buf, static_cast<size_t>(n));
+    EXPECT_NE(trace.find(" RX 55 AA 03 24 00 00 27\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" TX 55 AB 03 24 07 00 2E\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("t+"), std::string::npos);
+    close(out[0]);
+    close(err[0]);
+    fs::remove_all(home);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// CComPort over the in-memory cable: speeds, garbling, the quiet state, faults.
+#include "platform/memory_line.h"
+#include "port_fixture.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+class PortOnWire : public ::testing::Test {
+protected:
+    RecordingHost host;
+    std::shared_ptr<MemoryWire> wire = MemoryWire::Create();
+    CComPort port;
+
+    void SetUp() override
+    {
+        port.SetLineOpener([this](int n) { return n == kPort ? wire->OpenProgramEnd() : nullptr; });
+    }
+    void OpenAndStart(int baud)
+    {
+        ASSERT_EQ(port.OpenPort(&host, kPort, baud, 'N', 8, 1, kDialogMask, 2048), 1);
+        ASSERT_EQ(port.StartMonitor(), 1);
+        // The thread purges the line as it starts: only what comes later counts.
+        ASSERT_TRUE(Settle());
+    }
+    bool Settle() { return host.ServeUntil([&] { return wire->Quiet(); }); }
+};
+
+TEST_F(PortOnWire, BytesCrossUnchangedAtEqualSpeedsAndGarbledOtherwise)
+{
+    wire->SetPeerSpeed(19200);
+    OpenAndStart(19200);
+    EXPECT_EQ(wire->ProgramSpeed(), 19200);
+    wire->PeerWrite({0x55, 0xAB});
+    port.WriteBytes(std::vector<uint8_t>{0x01, 0x02}.data(), 2);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(host.ReceivedBytes(), (std::vector<uint8_t>{0x55, 0xAB}));
+    EXPECT_EQ(wire->PeerTake(), (std::vector<uint8_t>{0x01, 0x02}));
+
+    wire->SetPeerSpeed(9600);
+    host.messages.clear();
+    wire->PeerWrite({0x55, 0xAB});
+    ASSERT_TRUE(Settle());
+    port.WriteBytes(std::vector<uint8_t>{0x01}.data(), 1);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(host.ReceivedBytes(), (std::vector<uint8_t>{MemoryWire::Garble(0x55), MemoryWire::Garble(0xAB)}));
+    EXPECT_EQ(wire->PeerTake(), (std::vector<uint8_t>{MemoryWire::Garble(0x01)}));
+
+    port.RequestClose();
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(wire->ProgramEndOpen());
+    EXPECT_EQ(wire->ProgramSpeed(), 0);
+}
+
+TEST_F(PortOnWire, QuietOnlyWhenEveryByteIsHandedOn)
+{
+    OpenAndStart(9600);
+    wire->PeerWrite({1, 2, 3});
+    // The monitor thread sits in the first delivery until the GUI serves it.
+    for (int i = 0; i < 5000 && !host.Pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(host.Pending());
+    EXPECT_FALSE(wire->Quiet());
+    EXPECT_FALSE(wire->WaitQuiet(20));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(host.ReceivedBytes(), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(wire->WaitQuiet(0));
+}
+
+TEST_F(PortOnWire, ASecondProgramEndIsBusy)
+{
+    OpenAndStart(9600);
+    CComPort second;
+    second.SetLineOpener([this](int) { return wire->OpenProgramEnd(); });
+    EXPECT_EQ(second.OpenPort(&host, kPort, 9600, 'N', 8, 1, kDialogMask, 2048), 0);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(PortOnWire, AnInjectedConfigurationFailureIsReportedOnce)
+{
+    wire->FailConfigStep(MemoryWire::ConfigStep::GetState);
+    EXPECT_EQ(port.OpenPort(&host, kPort, 9600, 'N', 8, 1, kDialogMask, 2048), 1);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, ErrorReport("GetCommState()", std::strerror(EINVAL)));
+}
+
+TEST_F(PortOnWire, AHangUpIsReportedOnceAndTheUserCanStillClose)
+{
+    OpenAndStart(9600);
+    wire->HangUp();
+    ASSERT_TRUE(host.ServeUntil([&] { return !host.boxes.empty() && wire->Quiet(); }));
+    EXPECT_EQ(host.boxes[0].text, ErrorReport("WaitCommEvent()", std::strerror(EIO)));
+    port.WriteText("still sending");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(host.boxes.size(), 1u);
+    port.RequestClose();
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(port.HasPort());
+    // The device is back: a new open works as before.
+    OpenAndStart(9600);
+    wire->PeerWrite({7});
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(host.ReceivedBytes(), (std::vector<uint8_t>{7}));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// A pseudo-terminal for port-engine tests: the program opens the slave side
+// through its line opener, the test plays the device on the master side.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+class Pty {
+public:
+    Pty()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) {
+            char name[128];
+            if (ptsname_r(m_master, name, sizeof name) == 0) m_slave = name;
+        }
+    }
+    ~Pty() { HangUp(); }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    bool Ok() const { return m_master >= 0 && !m_slave.empty(); }
+    const std::string& SlavePath() const { return m_slave; }
+    int Master() const { return m_master; }
+
+    // The device sends.
+    void Send(const std::vector<uint8_t>& bytes)
+    {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
+            if (n > 0) done += static_cast<size_t>(n);
+            else WaitFor(POLLOUT, 100);
+        }
+    }
+
+    // What the program has sent, collected until count bytes came or
+    // timeoutMs passed without a new byte.
+    std::vector<uint8_t> Receive(size_t count, int timeoutMs = 2000)
+    {
+        std::vector<uint8_t> bytes;
+        while (bytes.size() < count) {
+            uint8_t chunk[4096];
+            ssize_t n = read(m_master, chunk, sizeof chunk);
+            if (n > 0) {
+                bytes.insert(bytes.end(), chunk, chunk + n);
+                continue;
+            }
+            if (!WaitFor(POLLIN, timeoutMs)) break;
+        }
+        return bytes;
+    }
+
+    // What has arrived so far, without waiting.
+    std::vector<uint8_t> TakeAvailable()
+    {
+        std::vector<uint8_t> bytes;
+        uint8_t chunk[4096];
+        ssize_t n;
+        while ((n = read(m_master, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        return bytes;
+    }
+
+    // Everything that arrives within ms.
+    std::vector<uint8_t> ReceiveFor(int ms)
+    {
+        std::vector<uint8_t> bytes;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            uint8_t chunk[4096];
+            ssize_t n = read(m_master, chunk, sizeof chunk);
+            if (n > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+            else WaitFor(POLLIN, 10);
+        }
+        return bytes;
+    }
+
+    // The line speed the program set on the slave, as the master sees it.
+    speed_t Speed() const
+    {
+        termios t{};
+        tcgetattr(m_master, &t);
+        return cfgetospeed(&t);
+    }
+
+    // The device goes away.
+    void HangUp()
+    {
+        if (m_master >= 0) close(m_master);
+        m_master = -1;
+    }
+
+private:
+    bool WaitFor(short events, int ms)
+    {
+        pollfd p = {m_master, events, 0};
+        return poll(&p, 1, ms) > 0 && (p.revents & events);
+    }
+
+    int m_master = -1;
+    std::string m_slave;
+};
