@@ -34,14 +34,6 @@ std::string MakeConfigHome()
     return pattern;
 }
 
-// TEMPORARY until the port's line opener is committed: compiles either way.
-template <class Port, class Opener>
-void InstallLineOpener(Port& port, Opener opener)
-{
-    if constexpr (requires { port.SetLineOpener(opener); }) port.SetLineOpener(std::move(opener));
-    else ADD_FAILURE() << "this build's port object has no line opener";
-}
-
 } // namespace
 
 DialogHarness::DialogHarness()
@@ -95,7 +87,7 @@ std::shared_ptr<MemoryWire> DialogHarness::AttachWire(int portNumber)
 
     std::shared_ptr<MemoryWire> wire = MemoryWire::Create();
     m_wires[portNumber] = wire;
-    InstallLineOpener(dlg.m_comPort, [this](int number) -> std::unique_ptr<SerialLine> {
+    dlg.m_comPort.SetLineOpener([this](int number) -> std::unique_ptr<SerialLine> {
         const auto it = m_wires.find(number);
         return it != m_wires.end() ? it->second->OpenProgramEnd() : nullptr;
     });
