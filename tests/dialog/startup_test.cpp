@@ -266,8 +266,9 @@ TEST(Shutdown, ClosingDuringLinkEstablishmentStopsItsChain)
     h.Start();
     h.host.Click(IDC_OPEN_CLOSE);
     ASSERT_TRUE(h.host.TimerArmed(2)) << "the open arms link establishment";
-    h.host.Advance(150);   // timer 2 has sent the first probe
-    wire->PeerTake();
+    h.host.Advance(150);
+    EXPECT_FALSE(wire->PeerTake().empty()) << "timer 2 sends the first probe";
+    ASSERT_TRUE(h.host.TimerArmed(3)) << "and arms the next step";
     const size_t firedBeforeClose = h.host.FiredTimers().size();
     h.Close();
     h.host.Advance(5000);
