@@ -26,7 +26,3 @@ public:
     // a pty has no rate of its own.
     virtual void SetOwnSpeed(int baud) = 0;
 };
-
-// Baud rate of a termios speed constant, 0 when unknown; and back (0 when none).
-int BaudOfSpeed(unsigned speed);
-unsigned SpeedOfBaud(int baud);

@@ -1,5 +1,7 @@
 #include "sim_line.h"
 
+#include "platform/posix/termios_state.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,15 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct SpeedEntry {
-    speed_t speed;
-    int baud;
-};
-constexpr SpeedEntry kSpeeds[] = {
-    {B1200, 1200},   {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},
-    {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
-};
 
 std::string Errno(const char* what)
 {
@@ -32,8 +25,8 @@ bool MakeRaw(int fd, int baud)
     t.c_cflag &= ~(CSTOPB | PARENB);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    cfsetispeed(&t, SpeedOfBaud(baud));
-    cfsetospeed(&t, SpeedOfBaud(baud));
+    cfsetispeed(&t, SpeedConstant(baud));
+    cfsetospeed(&t, SpeedConstant(baud));
     return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
@@ -86,20 +79,6 @@ private:
 };
 
 } // namespace
-
-int BaudOfSpeed(unsigned speed)
-{
-    for (const SpeedEntry& e : kSpeeds)
-        if (e.speed == speed) return e.baud;
-    return 0;
-}
-
-unsigned SpeedOfBaud(int baud)
-{
-    for (const SpeedEntry& e : kSpeeds)
-        if (e.baud == baud) return e.speed;
-    return 0;
-}
 
 std::unique_ptr<SimLine> SimLine::CreatePty(std::string& error)
 {

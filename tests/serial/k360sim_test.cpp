@@ -1,5 +1,6 @@
 // The simulator on a real pseudo-terminal: the program's side opens the slave
 // at a speed, as the port engine does, and talks to the radio behind it.
+#include "platform/posix/termios_state.h"
 #include "radio_model.h"
 #include "sim_line.h"
 #include "sim_loop.h"
@@ -40,8 +41,8 @@ public:
         termios t{};
         if (m_fd < 0 || tcgetattr(m_fd, &t) != 0) return;
         cfmakeraw(&t);
-        cfsetispeed(&t, SpeedOfBaud(baud));
-        cfsetospeed(&t, SpeedOfBaud(baud));
+        cfsetispeed(&t, SpeedConstant(baud));
+        cfsetospeed(&t, SpeedConstant(baud));
         tcsetattr(m_fd, TCSANOW, &t);
     }
     ~ProgramSide()
@@ -145,9 +146,12 @@ TEST_F(SimulatorOnPty, SplitReplyArrivesInTwoPartsInOrder)
 TEST(K360simProgram, LinksTracesAndCleansUp)
 {
     namespace fs = std::filesystem;
-    const char* buildDir = std::getenv("K360_BUILD_DIR");
-    ASSERT_NE(buildDir, nullptr) << "run from ctest";
-    const std::string sim = std::string(buildDir) + "/k360sim";
+    // The build directory: where ctest says, else the one above this test program.
+    const char* env = std::getenv("K360_BUILD_DIR");
+    const std::string buildDir = env != nullptr && env[0] != '\0'
+                                     ? std::string(env)
+                                     : fs::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+    const std::string sim = buildDir + "/k360sim";
     ASSERT_TRUE(fs::exists(sim));
     const fs::path home = fs::path(buildDir) / "test-data" / ("k360sim-" + std::to_string(getpid()));
     fs::remove_all(home);

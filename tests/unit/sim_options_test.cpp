@@ -1,0 +1,90 @@
+// k360sim's command line and its port link.
+#include "port_link.h"
+#include "sim_options.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(SimOptions, StateAndFaults)
+{
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({"--link", "3", "--baud", "19200", "--channel", "5", "--freq", "2=470",
+                                 "--freq", "8=463.13", "--air-baud", "19200", "--late", "250", "--split-gap",
+                                 "40", "--noise", "--probe-variant-21", "--no-ack", "0x28", "--device", "/dev/ttyUSB0"},
+                                o, error))
+        << error;
+    EXPECT_EQ(o.link, 3);
+    EXPECT_EQ(o.device, "/dev/ttyUSB0");
+    EXPECT_EQ(o.state.serialBaud, 19200);
+    EXPECT_EQ(o.state.channel, 5);
+    EXPECT_EQ(o.state.fields[1].bytes, (std::array<uint8_t, 3>{0x64, 0x08, 0x40}));
+    EXPECT_EQ(o.state.fields[7].bytes, EncodeFrequencyField(463.125).field.bytes);
+    EXPECT_EQ(o.state.airBaudCode, kAirBaud19200);
+    EXPECT_EQ(o.faults.lateMs, 250);
+    EXPECT_TRUE(o.faults.split);
+    EXPECT_EQ(o.faults.splitGapMs, 40);
+    EXPECT_EQ(o.faults.noise, (std::vector<uint8_t>{0x00, 0xFF, 0x7E}));
+    EXPECT_TRUE(o.faults.probeVariant21);
+    EXPECT_EQ(o.faults.noAckFor, std::optional<uint8_t>(0x28));
+
+    SimOptions n;
+    ASSERT_TRUE(ParseSimOptions({"--noise-bytes", "32 A0", "--silent", "--split"}, n, error));
+    EXPECT_EQ(n.faults.noise, (std::vector<uint8_t>{0x32, 0xA0}));
+    EXPECT_TRUE(n.faults.silent);
+    EXPECT_EQ(n.faults.splitGapMs, 600);
+    EXPECT_EQ(n.state.serialBaud, 9600);   // factory state untouched
+}
+
+TEST(SimOptions, RefusesWhatItCannotTake)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"--baud", "4800"}, {"--baud"},          {"--channel", "0"},       {"--channel", "9"},
+        {"--freq", "1"},    {"--freq", "9=460"}, {"--freq", "1=449.99"},   {"--freq", "1=4x0"},
+        {"--late", "-1"},   {"--no-ack", "1FF"}, {"--noise-bytes", "5G"},  {"--link", "0"},
+        {"--air-baud", "38400"}, {"--whatever"},
+    };
+    for (const auto& args : bad) {
+        SimOptions o;
+        std::string error;
+        EXPECT_FALSE(ParseSimOptions(args, o, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({"--help"}, o, error));
+    EXPECT_TRUE(o.help);
+    for (const char* option : {"--device", "--link", "--baud", "--channel", "--freq", "--air-baud", "--silent",
+                               "--late", "--split", "--noise", "--probe-variant-21", "--no-ack"})
+        EXPECT_NE(SimUsage().find(option), std::string::npos) << option;
+}
+
+TEST(PortLink, CreatedReplacedAndRemovedOnlyWhenItIsOurs)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("k360-portlink-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    std::string error;
+    ASSERT_TRUE(CreatePortLink(folder.string(), 1, "/dev/pts/77", error)) << error;
+    EXPECT_EQ(fs::read_symlink(folder / "COM1"), "/dev/pts/77");
+    ASSERT_TRUE(CreatePortLink(folder.string(), 1, "/dev/pts/78", error)) << error;   // a stale link is replaced
+    EXPECT_EQ(fs::read_symlink(folder / "COM1"), "/dev/pts/78");
+    RemovePortLink(folder.string(), 1, "/dev/pts/77");                                 // not ours any more
+    EXPECT_TRUE(fs::is_symlink(folder / "COM1"));
+    RemovePortLink(folder.string(), 1, "/dev/pts/78");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM1")));
+
+    std::ofstream(folder / "COM2") << "a file";
+    EXPECT_FALSE(CreatePortLink(folder.string(), 2, "/dev/pts/78", error));
+    EXPECT_NE(error.find("not a symbolic link"), std::string::npos);
+    fs::remove_all(folder);
+}
+
+} // namespace
