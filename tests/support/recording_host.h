@@ -21,15 +21,15 @@
 class RecordingHost : public WindowHost {
 public:
     struct Message {
-        unsigned message;
-        uintptr_t wParam;
-        intptr_t lParam;
+        unsigned message = 0;
+        uintptr_t wParam = 0;
+        intptr_t lParam = 0;
         bool operator==(const Message&) const = default;
     };
     struct Box {
         std::string text;
         std::string caption;
-        bool error;
+        bool error = false;
     };
 
     // GUI thread only.
