@@ -165,17 +165,19 @@ bool VirtualHost::Settle()
     for (;;) {
         bool did = false;
         while (ServeOne()) did = true;
+        // While the test thread serves another thread's request (a box from
+        // the monitor thread, say), that thread is held here and cannot
+        // become quiet: only the queue and the pumps count then.
+        bool quiet = true;
+        if (m_serving == 0)
+            for (size_t i = 0; i < m_quietChecks.size() && quiet; ++i) quiet = m_quietChecks[i]();
+        // The pumps run after the quiet checks: bytes the monitor thread
+        // handed over just before it became quiet are then seen by this pass.
         for (size_t i = 0; i < m_pumps.size(); ++i)
             if (m_pumps[i]()) did = true;
         if (!did) {
-            // While the test thread serves another thread's request (a box
-            // from the monitor thread, say), that thread is held here and
-            // cannot become quiet: only the queue and the pumps count then.
-            bool quiet = true;
-            if (m_serving == 0)
-                for (size_t i = 0; i < m_quietChecks.size() && quiet; ++i) quiet = m_quietChecks[i]();
             std::unique_lock<std::mutex> lock(m_mutex);
-            // Quiet first, then the queue: a quiet monitor thread sends nothing more.
+            // Quiet, and no pump woke anything: nobody can queue a request now.
             if (quiet && m_pending.empty()) return true;
             m_changed.wait_for(lock, std::chrono::microseconds(200), [this] { return !m_pending.empty(); });
         }

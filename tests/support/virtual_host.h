@@ -25,7 +25,9 @@
 // Quiet. Settle() returns when (a) no SendMessage or box from another thread
 // is waiting, (b) every quiet check (AddQuietCheck, e.g. MemoryWire::Quiet)
 // holds and (c) every pump (AddPump, run on the test thread, returns true when
-// it did something, e.g. a radio model answering) did nothing in a full pass.
+// it did something, e.g. a radio model answering) did nothing in a full pass
+// made after the quiet checks held (so a pump sees every byte the monitor
+// thread handed over before it went quiet).
 // It waits in short real-time slices on a condition variable, never with a
 // fixed sleep, and gives up with a test failure after kSettleLimit of real time.
 // While the test thread is serving another thread's request (e.g. inside a box
