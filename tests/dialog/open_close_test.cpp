@@ -1,0 +1,410 @@
+// The open/close toggle and the port selector on the virtual-clock host, with
+// pseudo-terminals linked as COMn in a temporary ports folder as the devices.
+#include "app/config_dlg.h"
+#include "virtual_host.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A pseudo-terminal; the program opens its slave side through a COMn link.
+class Pty {
+public:
+    Pty()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
+            m_slave = ptsname(m_master);
+    }
+    ~Pty()
+    {
+        if (m_master >= 0) close(m_master);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    const std::string& Slave() const { return m_slave; }
+    // The line speed the program set, as the master side sees it.
+    speed_t Speed() const
+    {
+        termios t{};
+        if (tcgetattr(m_master, &t) != 0) return B0;
+        return cfgetospeed(&t);
+    }
+
+private:
+    int m_master = -1;
+    std::string m_slave;
+};
+
+// One run of the dialog. The host outlives the dialog, whose port object may
+// still hand it deliveries while it shuts down.
+struct Session {
+    VirtualHost host;
+    CConfigDlg dlg{host};
+
+    explicit Session(const PortNamespaceRoots& roots)
+    {
+        dlg.m_portList.SetRoots(roots);
+        host.Start(dlg);
+    }
+    ~Session()
+    {
+        if (host.IsOpen()) host.Close();
+    }
+    // A port name in the selector, picked by the user.
+    void Pick(const char* item)
+    {
+        const int index = host.AddString(IDC_PORT, Text(item));
+        host.Select(IDC_PORT, index);
+    }
+};
+
+constexpr int kLinkControls[] = {IDC_SWITCH_RADIO_BAUD, IDC_SWITCH_CHANNEL, IDC_READ,      IDC_SET,
+                                 IDC_TEXT_DISPLAY,      IDC_TEXT_SEND,      IDC_AUTO_SEND, IDC_FRAME_BREAK};
+
+void ExpectClosedState(const Session& s)
+{
+    const VirtualHost& h = s.host;
+    EXPECT_TRUE(h.IsWindowEnabled(IDC_PORT));
+    EXPECT_TRUE(h.IsWindowEnabled(IDC_BAUD));
+    EXPECT_EQ(h.TextUtf8(IDC_OPEN_CLOSE), "打开串口");
+    EXPECT_TRUE(h.IsWindowVisible(IDC_ICON_CLOSED));
+    EXPECT_FALSE(h.IsWindowVisible(IDC_ICON_OPEN));
+    for (int id : kLinkControls) EXPECT_FALSE(h.IsWindowEnabled(id)) << id;
+    EXPECT_TRUE(h.IsWindowVisible(IDC_START_TEST));
+    EXPECT_FALSE(h.IsWindowEnabled(IDC_START_TEST));
+    EXPECT_FALSE(h.IsWindowVisible(IDC_STOP_TEST));
+    EXPECT_FALSE(h.IsWindowEnabled(IDC_STOP_TEST));
+    EXPECT_EQ(s.dlg.m_bPortOpen, 0);
+    EXPECT_EQ(s.dlg.m_bRadioBusy, 0);
+    EXPECT_EQ(s.dlg.m_nRetries, 3);
+}
+
+void ExpectOpeningState(const Session& s)
+{
+    const VirtualHost& h = s.host;
+    EXPECT_FALSE(h.IsWindowEnabled(IDC_PORT));
+    EXPECT_FALSE(h.IsWindowEnabled(IDC_BAUD));
+    EXPECT_EQ(h.TextUtf8(IDC_OPEN_CLOSE), "关闭串口");
+    EXPECT_FALSE(h.IsWindowVisible(IDC_ICON_CLOSED));
+    EXPECT_TRUE(h.IsWindowVisible(IDC_ICON_OPEN));
+    EXPECT_EQ(s.dlg.m_bPortOpen, 1);
+    EXPECT_TRUE(h.TimerArmed(2));
+    EXPECT_EQ(h.TimerPeriod(2), std::optional<unsigned>(100));
+}
+
+// Everything the close path must leave as it was.
+struct Untouched {
+    std::string view, rxFrames, rxBytes, txFrames, txBytes;
+    std::map<int, int> selections, checks;
+    std::string rx;
+    int counters[4];
+    int autoSend;
+    bool operator==(const Untouched& o) const
+    {
+        return view == o.view && rxFrames == o.rxFrames && rxBytes == o.rxBytes &&
+               txFrames == o.txFrames && txBytes == o.txBytes && selections == o.selections &&
+               checks == o.checks && rx == o.rx && std::equal(counters, counters + 4, o.counters) &&
+               autoSend == o.autoSend;
+    }
+};
+
+Untouched Snapshot(const Session& s)
+{
+    const VirtualHost& h = s.host;
+    Untouched u{h.TextUtf8(IDC_RX_VIEW), h.TextUtf8(IDC_RX_FRAMES), h.TextUtf8(IDC_RX_BYTES),
+                h.TextUtf8(IDC_TX_FRAMES), h.TextUtf8(IDC_TX_BYTES), {}, {}, s.dlg.m_strRx.bytes(),
+                {s.dlg.m_nRxFrames, s.dlg.m_nRxBytes, s.dlg.m_nTxFrames, s.dlg.m_nTxBytes},
+                s.dlg.m_bAutoSend};
+    for (int id : {IDC_PORT, IDC_BAUD, IDC_RADIO_BAUD, IDC_CHANNEL, IDC_AIR_BAUD})
+        u.selections[id] = h.GetCurSel(id);
+    for (int id : {IDC_AUTO_CLEAR, IDC_TEXT_DISPLAY, IDC_FRAME_BREAK, IDC_TEXT_SEND, IDC_AUTO_SEND})
+        u.checks[id] = h.GetCheck(id);
+    return u;
+}
+
+class OpenClose : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/k360-toggle-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        const char* saved = getenv("XDG_CONFIG_HOME");
+        m_savedConfigHome = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+        // Data folder and ports folder of the program under test.
+        setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+        m_ports = m_root / "config" / "k360" / "ports";
+        fs::create_directories(m_ports);
+        // The selector lists the links only: the machine's own ports stay out.
+        fs::create_directories(m_root / "sys");
+        fs::create_directories(m_root / "dev");
+        m_roots = {m_ports.string(), (m_root / "sys").string(), (m_root / "dev").string()};
+    }
+    void TearDown() override
+    {
+        if (m_savedConfigHome) setenv("XDG_CONFIG_HOME", m_savedConfigHome->c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(m_root);
+    }
+
+    // A pseudo-terminal linked as COM<number>.
+    Pty& Attach(int number)
+    {
+        m_ptys.push_back(std::make_unique<Pty>());
+        Pty& pty = *m_ptys.back();
+        EXPECT_FALSE(pty.Slave().empty());
+        fs::create_symlink(pty.Slave(), m_ports / ("COM" + std::to_string(number)));
+        return pty;
+    }
+
+    fs::path m_root, m_ports;
+    PortNamespaceRoots m_roots;
+    std::optional<std::string> m_savedConfigHome;
+    std::vector<std::unique_ptr<Pty>> m_ptys;
+};
+
+TEST_F(OpenClose, PortNumberIsTheSelectedTextWithoutLeadingCOMLetters)
+{
+    const struct {
+        const char* item;
+        int number;
+    } cases[] = {{"COM7", 7}, {"MOC5", 5}, {" \tCOM3  ", 3}, {"CCOOMM2x", 2}, {"OMC12", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        Attach(c.number);
+        Session s(m_roots);
+        s.Pick(c.item);
+        s.host.Click(IDC_OPEN_CLOSE);
+        EXPECT_EQ(s.dlg.m_nPort, c.number);
+        EXPECT_TRUE(s.host.Boxes().empty());
+        ExpectOpeningState(s);
+        s.host.Click(IDC_OPEN_CLOSE);
+        ExpectClosedState(s);
+    }
+}
+
+TEST_F(OpenClose, BaudRateIsTheBaudSelectorsIndex)
+{
+    const struct {
+        int index;
+        int baud;
+        speed_t speed;
+    } cases[] = {{-1, 9600, B9600}, {0, 9600, B9600}, {1, 19200, B19200}, {2, 38400, B38400}};
+    Pty& pty = Attach(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        Session s(m_roots);
+        s.Pick("COM4");
+        if (c.index < 0) s.host.SetCurSel(IDC_BAUD, -1);
+        else s.host.Select(IDC_BAUD, c.index);
+        s.host.Click(IDC_OPEN_CLOSE);
+        EXPECT_EQ(s.dlg.m_nBaud, c.baud);
+        EXPECT_EQ(pty.Speed(), c.speed);
+        s.host.Click(IDC_OPEN_CLOSE);
+    }
+}
+
+// No port in the selector: port 0, which no device answers to.
+TEST_F(OpenClose, EmptySelectorShowsUnavailableThenTheClosedState)
+{
+    Session s(m_roots);
+    ASSERT_EQ(s.host.GetCount(IDC_PORT), 0);
+    // A state the failure path must put right.
+    for (int id : kLinkControls) s.host.EnableWindow(id, true);
+    s.host.EnableWindow(IDC_START_TEST, true);
+    s.host.ShowWindow(IDC_STOP_TEST, true);
+    s.host.EnableWindow(IDC_STOP_TEST, true);
+    s.dlg.m_bRadioBusy = 1;
+    s.dlg.m_nRetries = 0;
+
+    bool stateWhileBoxShown = false;
+    s.host.OnNextBox([&] {
+        // The box comes first; the closed state follows once it is closed.
+        stateWhileBoxShown = s.dlg.m_bPortOpen == 1 && s.host.IsWindowEnabled(IDC_READ);
+    });
+    s.host.Click(IDC_OPEN_CLOSE);
+
+    EXPECT_EQ(s.dlg.m_nPort, 0);
+    ASSERT_EQ(s.host.Boxes().size(), 1u);
+    EXPECT_EQ(s.host.Boxes()[0].TextUtf8(), "此串口不可用");
+    EXPECT_FALSE(s.host.Boxes()[0].errorIcon);
+    EXPECT_TRUE(s.host.Boxes()[0].caption.IsEmpty());
+    EXPECT_TRUE(stateWhileBoxShown);
+    ExpectClosedState(s);
+    EXPECT_FALSE(s.host.TimerArmed(2));
+    EXPECT_FALSE(s.dlg.m_comPort.HasPort());
+
+    // The user can try again: the next click opens once more (and fails again).
+    s.host.Click(IDC_OPEN_CLOSE);
+    EXPECT_EQ(s.host.Boxes().size(), 2u);
+    ExpectClosedState(s);
+}
+
+TEST_F(OpenClose, SuccessfulOpenShowsTheOpeningStateAndLeavesTheRestAlone)
+{
+    Attach(2);
+    Session s(m_roots);
+    s.Pick("COM2");
+    // Whatever the test buttons and the link controls show, an open keeps it.
+    s.host.ShowWindow(IDC_START_TEST, false);
+    s.host.ShowWindow(IDC_STOP_TEST, true);
+    s.host.EnableWindow(IDC_STOP_TEST, true);
+    s.host.EnableWindow(IDC_READ, true);
+    std::map<int, std::pair<bool, bool>> before;
+    for (int id : {IDC_START_TEST, IDC_STOP_TEST, IDC_SWITCH_AIR_BAUD})
+        before[id] = {s.host.IsWindowEnabled(id), s.host.IsWindowVisible(id)};
+    for (int id : kLinkControls) before[id] = {s.host.IsWindowEnabled(id), s.host.IsWindowVisible(id)};
+
+    s.host.Click(IDC_OPEN_CLOSE);
+
+    EXPECT_TRUE(s.host.Boxes().empty());
+    EXPECT_TRUE(s.dlg.m_comPort.HasPort());
+    EXPECT_EQ(s.dlg.m_nPort, 2);
+    EXPECT_EQ(s.dlg.m_nBaud, 9600);
+    ExpectOpeningState(s);
+    EXPECT_EQ(s.host.TimerDue(2), std::optional<int64_t>(s.host.Now() + 100));
+    for (const auto& [id, state] : before) {
+        EXPECT_EQ(s.host.IsWindowEnabled(id), state.first) << id;
+        EXPECT_EQ(s.host.IsWindowVisible(id), state.second) << id;
+    }
+}
+
+TEST_F(OpenClose, ClosingStopsEveryRunningTimerChain)
+{
+    Attach(3);
+    Session s(m_roots);
+    s.Pick("COM3");
+    s.host.Click(IDC_OPEN_CLOSE);
+    ExpectOpeningState(s);
+    s.host.Advance(150);   // link establishment is under way
+    // Every procedure mid-chain at once, each with its next step pending.
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id) s.host.SetTimer(id, 10 + id);
+    s.dlg.m_bRadioBusy = 1;
+    const size_t firedBefore = s.host.FiredTimers().size();
+    const int logLines = s.host.InsertionCount(IDC_RX_VIEW);
+
+    s.host.Click(IDC_OPEN_CLOSE);
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id) EXPECT_FALSE(s.host.TimerArmed(id)) << id;
+    s.host.Advance(60'000);
+
+    EXPECT_EQ(s.host.FiredTimers().size(), firedBefore);
+    EXPECT_EQ(s.host.InsertionCount(IDC_RX_VIEW), logLines);
+    EXPECT_TRUE(s.host.Boxes().empty());
+    ExpectClosedState(s);
+}
+
+TEST_F(OpenClose, ClosingDuringAReadAndAnAutoSendStopsBoth)
+{
+    Attach(5);
+    Session s(m_roots);
+    s.Pick("COM5");
+    s.host.Click(IDC_OPEN_CLOSE);
+    // As after a link that answered: the read button and auto-send usable.
+    s.host.EnableWindow(IDC_READ, true);
+    s.host.EnableWindow(IDC_AUTO_SEND, true);
+    s.host.Type(IDC_SEND_BOX, "AB");
+    s.host.Type(IDC_PERIOD, "40");
+    s.host.Click(IDC_AUTO_SEND);
+    s.host.Click(IDC_READ);
+    s.host.Advance(60);   // the read's request is out and its reply awaited; one auto-send done
+    ASSERT_TRUE(s.host.TimerArmed(14));
+    ASSERT_TRUE(s.host.TimerArmed(10));
+    ASSERT_EQ(s.dlg.m_bRadioBusy, 1);
+    const int txBytes = s.dlg.m_nTxBytes;
+    const size_t fired = s.host.FiredTimers().size();
+    const int logLines = s.host.InsertionCount(IDC_RX_VIEW);
+
+    s.host.Click(IDC_OPEN_CLOSE);
+    s.host.Advance(10'000);
+
+    EXPECT_EQ(s.host.FiredTimers().size(), fired);
+    EXPECT_EQ(s.dlg.m_nTxBytes, txBytes);
+    EXPECT_EQ(s.host.InsertionCount(IDC_RX_VIEW), logLines);
+    EXPECT_EQ(s.host.GetCheck(IDC_AUTO_SEND), 1);   // still checked, now disabled
+    EXPECT_TRUE(s.host.Boxes().empty());
+    ExpectClosedState(s);
+}
+
+TEST_F(OpenClose, CloseLeavesViewCountersSelectionsAndChecksAlone)
+{
+    Attach(6);
+    Session s(m_roots);
+    s.Pick("COM6");
+    s.host.Select(IDC_BAUD, 2);
+    s.host.Click(IDC_OPEN_CLOSE);
+    ExpectOpeningState(s);
+
+    // What a session leaves behind: a view with text, counters, picks and checks.
+    s.host.AppendAtEnd(IDC_RX_VIEW, Text("55 AB 04 27 0E 12 \r\n"));
+    s.dlg.m_strRx = Text("55 AB ");
+    s.dlg.m_nRxFrames = 3;
+    s.dlg.m_nRxBytes = 17;
+    s.dlg.m_nTxFrames = 2;
+    s.dlg.m_nTxBytes = 16;
+    for (auto [id, text] : {std::pair{IDC_RX_FRAMES, "3"}, {IDC_RX_BYTES, "17"}, {IDC_TX_FRAMES, "2"},
+                            {IDC_TX_BYTES, "16"}})
+        s.host.SetWindowText(id, Text(text));
+    for (int id : {IDC_RADIO_BAUD, IDC_CHANNEL, IDC_AIR_BAUD})
+        if (s.host.GetCount(id) > 1) s.host.SetCurSel(id, 1);
+    s.host.SetCheck(IDC_AUTO_CLEAR, 0);
+    s.host.SetCheck(IDC_FRAME_BREAK, 1);
+    s.host.SetCheck(IDC_AUTO_SEND, 1);
+    s.dlg.m_bAutoSend = 1;
+    const Untouched before = Snapshot(s);
+
+    s.host.Click(IDC_OPEN_CLOSE);
+    EXPECT_TRUE(Snapshot(s) == before);
+    ExpectClosedState(s);
+    EXPECT_EQ(s.host.GetCheck(IDC_AUTO_SEND), 1);   // still checked, now disabled
+
+    // The port is released: it opens again, and the next open resets nothing.
+    s.host.Settle();
+    s.host.Click(IDC_OPEN_CLOSE);
+    EXPECT_TRUE(s.host.Boxes().empty());
+    ExpectOpeningState(s);
+    EXPECT_EQ(s.host.TextUtf8(IDC_RX_FRAMES), "3");
+    EXPECT_EQ(s.host.TextUtf8(IDC_RX_VIEW), before.view);
+}
+
+// Start-up step 2: the list's ports COM1 to COM9, in ascending order, each
+// with its device as the tooltip.
+TEST_F(OpenClose, SelectorOffersTheListsPortsOneToNine)
+{
+    const Pty& com3 = Attach(3);
+    const Pty& com1 = Attach(1);
+    Attach(12);
+    Session s(m_roots);
+    EXPECT_EQ(s.host.ItemsUtf8(IDC_PORT), (std::vector<std::string>{"COM1", "COM3"}));
+    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 0), Text(com1.Slave()));
+    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 1), Text(com3.Slave()));
+    EXPECT_EQ(s.dlg.m_portList.m_nCount, 3);
+    EXPECT_TRUE(s.host.Boxes().empty());
+}
+
+TEST_F(OpenClose, SelectorStaysEmptyAfterTheEnumerationFails)
+{
+    Attach(1);
+    PortNamespaceRoots broken = m_roots;
+    broken.sysClassTty = (m_root / "no-tty-class").string();
+    Session s(broken);
+    EXPECT_EQ(s.host.GetCount(IDC_PORT), 0);
+    ASSERT_EQ(s.host.Boxes().size(), 1u);
+    EXPECT_EQ(s.host.Boxes()[0].TextUtf8(), "错误：无法打开有关的hKEY");
+}
+
+} // namespace
