@@ -4,6 +4,7 @@
 
 #include "serial/com_port.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ struct FoundCase {
     const char* selected;    // what selector 1002 then shows
     int64_t foundAt;         // ms after the click
 };
+void PrintTo(const FoundCase& c, std::ostream* os) { *os << c.name; }
 
 class LinkFound : public RadioSession, public ::testing::WithParamInterface<FoundCase> {};
 

@@ -4,6 +4,7 @@
 
 #include "radio/frames.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,7 @@ struct ChannelCase {
     const char* logged;      // the channel step's line
     int selection;           // the channel selector afterwards (4: as it was)
 };
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadChannel : public RadioSession, public ::testing::WithParamInterface<ChannelCase> {};
 
@@ -142,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChannelCase{"Channel3", "55 AB 03 24 03 00 2A", "当前通道：3通道\r\n", 2},
                       ChannelCase{"StrayByte50First", "50 55 AB 03 24 03 00 2A", "当前通道：3通道\r\n", 2},
                       ChannelCase{"StrayByteA0First", "A0 55 AB 03 24 03 00 2A", "读取通道错误\r\n", 4},
-                      ChannelCase{"StrayByte60First", "60 55 AB 03 24 03 00 2A", "读取通道错误\r\n", 4},
+                      ChannelCase{"StrayByte48First", "48 55 AB 03 24 03 00 2A", "当前通道：3通道\r\n", 2},
+                      ChannelCase{"StrayByte47First", "47 55 AB 03 24 03 00 2A", "读取通道错误\r\n", 4},
+                      ChannelCase{"StrayByte56First", "56 55 AB 03 24 03 00 2A", "当前通道：3通道\r\n", 2},
+                      ChannelCase{"StrayByte57First", "57 55 AB 03 24 03 00 2A", "读取通道错误\r\n", 4},
                       ChannelCase{"Digit0", "55 AB 03 24 00 00 27", "当前通道：0通道\r\n", -1},
                       ChannelCase{"Digit9", "55 AB 03 24 09 00 30", "当前通道：9通道\r\n", -1},
                       ChannelCase{"HexLetter", "55 AB 03 24 0A 00 31", "当前通道：A通道\r\n", -1},
@@ -154,6 +159,7 @@ struct FrequencyCase {
     ByteList window;
     bool decoded;
 };
+void PrintTo(const FrequencyCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadFrequencies : public RadioSession, public ::testing::WithParamInterface<FrequencyCase> {};
 
@@ -220,6 +226,7 @@ struct AirBaudCase {
     const char* logged;
     int selection;   // 1: as it was (set before the read)
 };
+void PrintTo(const AirBaudCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadAirBaud : public RadioSession, public ::testing::WithParamInterface<AirBaudCase> {};
 

@@ -85,11 +85,13 @@ protected:
         MarkTraffic();
     }
 
-    // Clicks the button and records the virtual time of the press.
+    // Clicks the button, records the virtual time of the press and lets the
+    // line settle: what the press sent has reached the radio.
     void Press(int id)
     {
         pressedAt = host.Now();
         host.Click(id);
+        host.Settle();
     }
 
     std::string View() const { return host.TextUtf8(IDC_RX_VIEW); }
