@@ -204,6 +204,24 @@ TEST_F(VirtualHostThreads, PumpsRunUntilTheyHaveNothingToDo)
     EXPECT_EQ(work, 0);
 }
 
+TEST_F(VirtualHostThreads, PumpsSeeWhatArrivedAsTheLineWentQuiet)
+{
+    // The monitor thread's last bytes reach the wire just as it goes quiet.
+    bool handedOver = false;
+    bool seen = false;
+    host.AddQuietCheck([&] {
+        handedOver = true;
+        return true;
+    });
+    host.AddPump([&] {
+        if (!handedOver || seen) return false;
+        seen = true;
+        return true;
+    });
+    EXPECT_TRUE(host.Settle());
+    EXPECT_TRUE(seen);
+}
+
 using VirtualHostUser = Fixture;
 
 TEST_F(VirtualHostUser, ClicksReachOnlyEnabledVisibleButtons)
