@@ -1,9 +1,10 @@
 // The open/close toggle (button 1003) and the two control states it leaves.
 #include "app/config_dlg.h"
 
-namespace {
+namespace
+{
 
-constexpr unsigned kLinkStartTimer = 2;   // first step of link establishment
+constexpr unsigned kLinkStartTimer = 2; // first step of link establishment
 constexpr unsigned kLinkStartMs = 100;
 constexpr int kWriteBufferSize = 2048;
 
@@ -26,8 +27,8 @@ void CConfigDlg::OnOpenClose()
     m_nBaud = baudIndex == 1 ? 19200 : baudIndex == 2 ? 38400 : 9600;
 
     if (m_bPortOpen == 1) {
-        if (m_comPort.OpenPort(&Host(), m_nPort, m_nBaud, m_cParity, m_nDataBits, m_nStopBits,
-                               m_dwCommEvents, kWriteBufferSize) == 1) {
+        if (m_comPort.OpenPort(&Host(), m_nPort, m_nBaud, m_cParity, m_nDataBits, m_nStopBits, m_dwCommEvents,
+                               kWriteBufferSize) == 1) {
             m_comPort.StartMonitor();
             m_cboBaud.EnableWindow(false);
             m_cboPort.EnableWindow(false);
@@ -56,7 +57,8 @@ void CConfigDlg::OnOpenClose()
     m_nRetries = 3;
     // Every procedure is a chain of timers: killing them all stops each one
     // at once. The view, the counters, the lists and the checks stay as they are.
-    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id) Host().KillTimer(id);
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
+        Host().KillTimer(id);
     m_bPortOpen = 0;
     DisableLinkControls();
     ResetTestButtons();
@@ -65,8 +67,8 @@ void CConfigDlg::OnOpenClose()
 // The controls that only make sense with a port open.
 void CConfigDlg::DisableLinkControls()
 {
-    for (Control* c : {&m_btnSwitchRadioBaud, &m_btnSwitchChannel, &m_btnRead, &m_btnSet,
-                       &m_chkTextDisplay, &m_chkTextSend, &m_chkAutoSend, &m_chkFrameBreak})
+    for (Control* c : {&m_btnSwitchRadioBaud, &m_btnSwitchChannel, &m_btnRead, &m_btnSet, &m_chkTextDisplay,
+                       &m_chkTextSend, &m_chkAutoSend, &m_chkFrameBreak})
         c->EnableWindow(false);
 }
 

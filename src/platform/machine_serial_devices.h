@@ -8,8 +8,8 @@
 #include <vector>
 
 struct MachineSerialDevice {
-    std::string name;     // the kernel's name, such as ttyS0 or ttyUSB0
-    std::string device;   // the device node to open, such as /dev/ttyS0
+    std::string name;   // the kernel's name, such as ttyS0 or ttyUSB0
+    std::string device; // the device node to open, such as /dev/ttyS0
 };
 
 // Devices with a driver and real hardware behind them, in no particular

@@ -21,7 +21,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // The decimal number after prefix, or 0 when name is not prefix followed by
 // a positive number without leading zeros that fits an int.
@@ -55,7 +56,7 @@ std::vector<SerialPortName> ReadPortsFolder(const std::string& folder)
         const int number = NumberAfter(path.filename().string(), "COM");
         std::error_code linkEc;
         if (number == 0 || !fs::is_symlink(it->symlink_status(linkEc))) continue;
-        if (!fs::exists(path, linkEc)) continue;   // dangling: the device is gone
+        if (!fs::exists(path, linkEc)) continue; // dangling: the device is gone
         fs::path target = fs::read_symlink(path, linkEc);
         if (linkEc) continue;
         if (target.is_relative()) target = path.parent_path() / target;
@@ -71,7 +72,8 @@ bool NameOrder(const std::string& a, const std::string& b)
 {
     auto split = [](const std::string& s) {
         size_t digits = s.size();
-        while (digits > 0 && s[digits - 1] >= '0' && s[digits - 1] <= '9') --digits;
+        while (digits > 0 && s[digits - 1] >= '0' && s[digits - 1] <= '9')
+            --digits;
         return std::pair<std::string_view, std::string_view>(std::string_view(s).substr(0, digits),
                                                              std::string_view(s).substr(digits));
     };
@@ -99,15 +101,17 @@ std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> 
                                                const std::vector<SerialPortName>& links)
 {
     std::set<int> taken;
-    for (const SerialPortName& l : links) taken.insert(l.number);
+    for (const SerialPortName& l : links)
+        taken.insert(l.number);
 
     // A device a link already names is that link's port, not a second one.
     std::erase_if(devices, [&](const MachineSerialDevice& d) {
         return std::any_of(links.begin(), links.end(),
                            [&](const SerialPortName& l) { return SameFile(l.device, d.device); });
     });
-    std::sort(devices.begin(), devices.end(),
-              [](const MachineSerialDevice& a, const MachineSerialDevice& b) { return NameOrder(a.name, b.name); });
+    std::sort(devices.begin(), devices.end(), [](const MachineSerialDevice& a, const MachineSerialDevice& b) {
+        return NameOrder(a.name, b.name);
+    });
 
     std::vector<SerialPortName> ports;
     std::vector<const MachineSerialDevice*> rest;
@@ -121,7 +125,8 @@ std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> 
     }
     int next = 1;
     for (const MachineSerialDevice* d : rest) {
-        while (taken.count(next) != 0) ++next;
+        while (taken.count(next) != 0)
+            ++next;
         taken.insert(next);
         ports.push_back({next, ComName(next), d->device});
     }

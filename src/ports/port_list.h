@@ -15,11 +15,12 @@
 struct PortEntry {
     int nPort;
     Text strName;
-    Text strDevice;   // the device the name stands for
+    Text strDevice; // the device the name stands for
 };
 
-class CPortList {
-public:
+class CPortList
+{
+  public:
     // Where the names come from: false when the enumeration cannot run at all.
     using Enumeration = std::function<bool(std::vector<SerialPortName>&)>;
 
@@ -45,7 +46,7 @@ public:
     int m_nCount = 0;
     std::vector<PortEntry> m_entries;
 
-private:
+  private:
     bool Enumerate(std::vector<SerialPortName>& out) const;
     void Insert(PortEntry entry);
 

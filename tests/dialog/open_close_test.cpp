@@ -18,16 +18,17 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // A pseudo-terminal; the program opens its slave side through a COMn link.
-class Pty {
-public:
+class Pty
+{
+  public:
     Pty()
     {
         m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
-            m_slave = ptsname(m_master);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) m_slave = ptsname(m_master);
     }
     ~Pty()
     {
@@ -45,7 +46,7 @@ public:
         return cfgetospeed(&t);
     }
 
-private:
+  private:
     int m_master = -1;
     std::string m_slave;
 };
@@ -84,7 +85,8 @@ void ExpectClosedState(const Session& s)
     EXPECT_EQ(h.TextUtf8(IDC_OPEN_CLOSE), "打开串口");
     EXPECT_TRUE(h.IsWindowVisible(IDC_ICON_CLOSED));
     EXPECT_FALSE(h.IsWindowVisible(IDC_ICON_OPEN));
-    for (int id : kLinkControls) EXPECT_FALSE(h.IsWindowEnabled(id)) << id;
+    for (int id : kLinkControls)
+        EXPECT_FALSE(h.IsWindowEnabled(id)) << id;
     EXPECT_TRUE(h.IsWindowVisible(IDC_START_TEST));
     EXPECT_FALSE(h.IsWindowEnabled(IDC_START_TEST));
     EXPECT_FALSE(h.IsWindowVisible(IDC_STOP_TEST));
@@ -116,18 +118,23 @@ struct Untouched {
     int autoSend;
     bool operator==(const Untouched& o) const
     {
-        return view == o.view && rxFrames == o.rxFrames && rxBytes == o.rxBytes &&
-               txFrames == o.txFrames && txBytes == o.txBytes && selections == o.selections &&
-               checks == o.checks && rx == o.rx && std::equal(counters, counters + 4, o.counters) &&
-               autoSend == o.autoSend;
+        return view == o.view && rxFrames == o.rxFrames && rxBytes == o.rxBytes && txFrames == o.txFrames &&
+               txBytes == o.txBytes && selections == o.selections && checks == o.checks && rx == o.rx &&
+               std::equal(counters, counters + 4, o.counters) && autoSend == o.autoSend;
     }
 };
 
 Untouched Snapshot(const Session& s)
 {
     const VirtualHost& h = s.host;
-    Untouched u{h.TextUtf8(IDC_RX_VIEW), h.TextUtf8(IDC_RX_FRAMES), h.TextUtf8(IDC_RX_BYTES),
-                h.TextUtf8(IDC_TX_FRAMES), h.TextUtf8(IDC_TX_BYTES), {}, {}, s.dlg.m_strRx.bytes(),
+    Untouched u{h.TextUtf8(IDC_RX_VIEW),
+                h.TextUtf8(IDC_RX_FRAMES),
+                h.TextUtf8(IDC_RX_BYTES),
+                h.TextUtf8(IDC_TX_FRAMES),
+                h.TextUtf8(IDC_TX_BYTES),
+                {},
+                {},
+                s.dlg.m_strRx.bytes(),
                 {s.dlg.m_nRxFrames, s.dlg.m_nRxBytes, s.dlg.m_nTxFrames, s.dlg.m_nTxBytes},
                 s.dlg.m_bAutoSend};
     for (int id : {IDC_PORT, IDC_BAUD, IDC_RADIO_BAUD, IDC_CHANNEL, IDC_AIR_BAUD})
@@ -137,8 +144,9 @@ Untouched Snapshot(const Session& s)
     return u;
 }
 
-class OpenClose : public ::testing::Test {
-protected:
+class OpenClose : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/k360-toggle-XXXXXX";
@@ -157,8 +165,10 @@ protected:
     }
     void TearDown() override
     {
-        if (m_savedConfigHome) setenv("XDG_CONFIG_HOME", m_savedConfigHome->c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (m_savedConfigHome)
+            setenv("XDG_CONFIG_HOME", m_savedConfigHome->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
         fs::remove_all(m_root);
     }
 
@@ -210,8 +220,10 @@ TEST_F(OpenClose, BaudRateIsTheBaudSelectorsIndex)
         SCOPED_TRACE(c.index);
         Session s(m_roots);
         s.Pick("COM4");
-        if (c.index < 0) s.host.SetCurSel(IDC_BAUD, -1);
-        else s.host.Select(IDC_BAUD, c.index);
+        if (c.index < 0)
+            s.host.SetCurSel(IDC_BAUD, -1);
+        else
+            s.host.Select(IDC_BAUD, c.index);
         s.host.Click(IDC_OPEN_CLOSE);
         EXPECT_EQ(s.dlg.m_nBaud, c.baud);
         EXPECT_EQ(pty.Speed(), c.speed);
@@ -225,7 +237,8 @@ TEST_F(OpenClose, EmptySelectorShowsUnavailableThenTheClosedState)
     Session s(m_roots);
     ASSERT_EQ(s.host.GetCount(IDC_PORT), 0);
     // A state the failure path must put right.
-    for (int id : kLinkControls) s.host.EnableWindow(id, true);
+    for (int id : kLinkControls)
+        s.host.EnableWindow(id, true);
     s.host.EnableWindow(IDC_START_TEST, true);
     s.host.ShowWindow(IDC_STOP_TEST, true);
     s.host.EnableWindow(IDC_STOP_TEST, true);
@@ -268,7 +281,8 @@ TEST_F(OpenClose, SuccessfulOpenShowsTheOpeningStateAndLeavesTheRestAlone)
     std::map<int, std::pair<bool, bool>> before;
     for (int id : {IDC_START_TEST, IDC_STOP_TEST, IDC_SWITCH_AIR_BAUD})
         before[id] = {s.host.IsWindowEnabled(id), s.host.IsWindowVisible(id)};
-    for (int id : kLinkControls) before[id] = {s.host.IsWindowEnabled(id), s.host.IsWindowVisible(id)};
+    for (int id : kLinkControls)
+        before[id] = {s.host.IsWindowEnabled(id), s.host.IsWindowVisible(id)};
 
     s.host.Click(IDC_OPEN_CLOSE);
 
@@ -291,15 +305,17 @@ TEST_F(OpenClose, ClosingStopsEveryRunningTimerChain)
     s.Pick("COM3");
     s.host.Click(IDC_OPEN_CLOSE);
     ExpectOpeningState(s);
-    s.host.Advance(150);   // link establishment is under way
+    s.host.Advance(150); // link establishment is under way
     // Every procedure mid-chain at once, each with its next step pending.
-    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id) s.host.SetTimer(id, 10 + id);
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
+        s.host.SetTimer(id, 10 + id);
     s.dlg.m_bRadioBusy = 1;
     const size_t firedBefore = s.host.FiredTimers().size();
     const int logLines = s.host.InsertionCount(IDC_RX_VIEW);
 
     s.host.Click(IDC_OPEN_CLOSE);
-    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id) EXPECT_FALSE(s.host.TimerArmed(id)) << id;
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
+        EXPECT_FALSE(s.host.TimerArmed(id)) << id;
     s.host.Advance(60'000);
 
     EXPECT_EQ(s.host.FiredTimers().size(), firedBefore);
@@ -321,7 +337,7 @@ TEST_F(OpenClose, ClosingDuringAReadAndAnAutoSendStopsBoth)
     s.host.Type(IDC_PERIOD, "40");
     s.host.Click(IDC_AUTO_SEND);
     s.host.Click(IDC_READ);
-    s.host.Advance(60);   // the read's request is out and its reply awaited; one auto-send done
+    s.host.Advance(60); // the read's request is out and its reply awaited; one auto-send done
     ASSERT_TRUE(s.host.TimerArmed(14));
     ASSERT_TRUE(s.host.TimerArmed(10));
     ASSERT_EQ(s.dlg.m_bRadioBusy, 1);
@@ -335,7 +351,7 @@ TEST_F(OpenClose, ClosingDuringAReadAndAnAutoSendStopsBoth)
     EXPECT_EQ(s.host.FiredTimers().size(), fired);
     EXPECT_EQ(s.dlg.m_nTxBytes, txBytes);
     EXPECT_EQ(s.host.InsertionCount(IDC_RX_VIEW), logLines);
-    EXPECT_EQ(s.host.GetCheck(IDC_AUTO_SEND), 1);   // still checked, now disabled
+    EXPECT_EQ(s.host.GetCheck(IDC_AUTO_SEND), 1); // still checked, now disabled
     EXPECT_TRUE(s.host.Boxes().empty());
     ExpectClosedState(s);
 }
@@ -356,8 +372,8 @@ TEST_F(OpenClose, CloseLeavesViewCountersSelectionsAndChecksAlone)
     s.dlg.m_nRxBytes = 17;
     s.dlg.m_nTxFrames = 2;
     s.dlg.m_nTxBytes = 16;
-    for (auto [id, text] : {std::pair{IDC_RX_FRAMES, "3"}, {IDC_RX_BYTES, "17"}, {IDC_TX_FRAMES, "2"},
-                            {IDC_TX_BYTES, "16"}})
+    for (auto [id, text] :
+         {std::pair{IDC_RX_FRAMES, "3"}, {IDC_RX_BYTES, "17"}, {IDC_TX_FRAMES, "2"}, {IDC_TX_BYTES, "16"}})
         s.host.SetWindowText(id, Text(text));
     for (int id : {IDC_RADIO_BAUD, IDC_CHANNEL, IDC_AIR_BAUD})
         if (s.host.GetCount(id) > 1) s.host.SetCurSel(id, 1);
@@ -370,7 +386,7 @@ TEST_F(OpenClose, CloseLeavesViewCountersSelectionsAndChecksAlone)
     s.host.Click(IDC_OPEN_CLOSE);
     EXPECT_TRUE(Snapshot(s) == before);
     ExpectClosedState(s);
-    EXPECT_EQ(s.host.GetCheck(IDC_AUTO_SEND), 1);   // still checked, now disabled
+    EXPECT_EQ(s.host.GetCheck(IDC_AUTO_SEND), 1); // still checked, now disabled
 
     // The port is released: it opens again, and the next open resets nothing.
     s.host.Settle();

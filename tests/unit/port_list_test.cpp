@@ -16,11 +16,13 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // The list only ever shows message boxes; this host records them.
-class BoxRecorder : public WindowHost {
-public:
+class BoxRecorder : public WindowHost
+{
+  public:
     std::vector<Text> boxes;
 
     void MessageBox(const Text& text) override { boxes.push_back(text); }
@@ -103,11 +105,11 @@ TEST(PortNumberFromName, DropsThreeCharactersThenReadsADecimal)
         const char* name;
         int number;
     } cases[] = {
-        {"COM3", 3},    {"COM12", 12}, {"COM1", 1},     {"XYZ9", 9},  {"COM", 0},
-        {"CO", 0},      {"", 0},       {"COMA5", 0},    {"COM 7", 7}, {"COM+5", 5},
-        {"COM-2", -2},  {"COM3x", 3},  {" COM7", 0},    {"COM007", 7},
+        {"COM3", 3},  {"COM12", 12}, {"COM1", 1},  {"XYZ9", 9},   {"COM", 0},   {"CO", 0},    {"", 0},
+        {"COMA5", 0}, {"COM 7", 7},  {"COM+5", 5}, {"COM-2", -2}, {"COM3x", 3}, {" COM7", 0}, {"COM007", 7},
     };
-    for (const auto& c : cases) EXPECT_EQ(CPortList::PortNumberFromName(c.name), c.number) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(CPortList::PortNumberFromName(c.name), c.number) << c.name;
 }
 
 TEST(PortList, FillsInAscendingNumberWithEqualNumbersInFoundOrder)
@@ -186,7 +188,7 @@ TEST(PortList, PositionsOutsideTheListGiveEmptyTexts)
 TEST(PortList, NamesThatDoNotFitTheDataAreaAreCountedButEmpty)
 {
     const std::string fits = "COM2" + std::string(75, ' ');
-    const std::string tooLong = "COM1" + std::string(76, '0');   // 80 bytes
+    const std::string tooLong = "COM1" + std::string(76, '0'); // 80 bytes
     BoxRecorder host;
     CPortList list;
     list.SetEnumeration(Finds({fits, tooLong, std::string("COM4\0COM1", 9)}));

@@ -14,16 +14,17 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // A pseudo-terminal whose slave side the ports folder can link to.
-class Pty {
-public:
+class Pty
+{
+  public:
     Pty()
     {
         m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
-            m_slave = ptsname(m_master);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) m_slave = ptsname(m_master);
     }
     ~Pty()
     {
@@ -31,13 +32,14 @@ public:
     }
     const std::string& Slave() const { return m_slave; }
 
-private:
+  private:
     int m_master = -1;
     std::string m_slave;
 };
 
-class PortNamespace : public ::testing::Test {
-protected:
+class PortNamespace : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/k360-ports-XXXXXX";
@@ -123,15 +125,17 @@ TEST_F(PortNamespace, LinksAndMachineDevicesShareOneNumbering)
         {1, Dev("ttyS0")}, {2, Dev("ttyACM0")}, {3, m_pty.Slave()}, {4, Dev("ttyUSB0")}};
     EXPECT_EQ(ports, expected);
 
-    for (const auto& [number, device] : expected) EXPECT_EQ(DevicePathForPort(number, m_roots), device);
-    for (int number : {0, -1, 5, 6, 9}) EXPECT_EQ(DevicePathForPort(number, m_roots), "") << number;
+    for (const auto& [number, device] : expected)
+        EXPECT_EQ(DevicePathForPort(number, m_roots), device);
+    for (int number : {0, -1, 5, 6, 9})
+        EXPECT_EQ(DevicePathForPort(number, m_roots), "") << number;
 }
 
 TEST_F(PortNamespace, LinkTakesANumberAndADeviceFromTheMachine)
 {
     TypicalMachine();
-    Link("COM1", m_pty.Slave());        // holds ttyS0's own number
-    Link("COM7", Dev("ttyUSB0"));       // names the USB adapter under a chosen number
+    Link("COM1", m_pty.Slave());  // holds ttyS0's own number
+    Link("COM7", Dev("ttyUSB0")); // names the USB adapter under a chosen number
     // ttyS0 joins the rest: ttyACM0 takes 2, ttyS0 3; ttyUSB0 is only COM7.
     const std::map<int, std::string> expected = {
         {1, m_pty.Slave()}, {2, Dev("ttyACM0")}, {3, Dev("ttyS0")}, {7, Dev("ttyUSB0")}};
@@ -144,7 +148,7 @@ TEST_F(PortNamespace, RestAreNumberedInNaturalNameOrder)
     Tty("ttyUSB2", true);
     Tty("ttyAMA0", true, "32");
     Tty("ttyS3", true, "4");
-    Tty("ttyUSB1", true, nullptr, /*node=*/false);   // no device node: cannot be opened
+    Tty("ttyUSB1", true, nullptr, /*node=*/false); // no device node: cannot be opened
     Tty("ttyS5", true, "unknown");
     const std::map<int, std::string> expected = {
         {1, Dev("ttyAMA0")}, {2, Dev("ttyUSB2")}, {3, Dev("ttyUSB10")}, {4, Dev("ttyS3")}};
@@ -186,8 +190,10 @@ TEST_F(PortNamespace, DefaultsAreThePortsFolderOfTheDataFolderAndTheMachine)
     const std::string previous = saved != nullptr ? saved : "";
     setenv("XDG_CONFIG_HOME", m_root.c_str(), 1);
     const PortNamespaceRoots roots = DefaultPortRoots();
-    if (saved != nullptr) setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (saved != nullptr)
+        setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 
     EXPECT_EQ(roots.portsFolder, (m_root / "k360" / "ports").string() + "/");
     EXPECT_EQ(roots.sysClassTty, "/sys/class/tty");
