@@ -124,7 +124,9 @@ public:
     // Discards what has been received and not yet read, keeping what is
     // still being sent: here a finished write may still sit in the driver.
     virtual bool PurgeReceived() = 0;
-    // Received bytes that ReadByte can return at once.
+    // Received bytes waiting to be read: never 0 while there are some. A line
+    // that reads in bulk counts what it holds and asks the driver only when
+    // it holds nothing.
     virtual bool BytesWaiting(int& count) = 0;
     virtual bool ReadByte(uint8_t& byte) = 0;
     // Writes all count bytes, bounded by the write time-outs. While the device

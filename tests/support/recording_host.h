@@ -89,7 +89,7 @@ public:
 
     // The GUI loop of a benchmark: serves until *stop, spinning for about
     // spinUs after each delivery before it sleeps until the next one.
-    void ServeWhile(const std::atomic<bool>& running, int spinUs = 20)
+    void ServeWhile(const std::atomic<bool>& running, int spinUs = 5)
     {
         while (running.load()) {
             if (ServeOne()) continue;

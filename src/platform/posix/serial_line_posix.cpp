@@ -92,10 +92,12 @@ public:
     bool Purge() override { return Flush(TCIOFLUSH); }
     bool PurgeReceived() override { return Flush(TCIFLUSH); }
 
+    // While the layer holds bytes, those are the count: the driver's own
+    // count is asked (one system call) only when they are used up.
     bool BytesWaiting(int& count) override
     {
         count = static_cast<int>(Buffered());
-        if (m_gone) return true;
+        if (m_gone || count > 0) return true;
         int queued = 0;
         if (Retry([&] { return m_os.ioctl(m_fd, FIONREAD, &queued); }) < 0) return FailErrno(errno);
         count += queued;
