@@ -39,8 +39,9 @@ void JudgeChannel(CConfigDlg& dlg)
         dlg.LogAtTop(Ui("读取通道失败\r\n"));
         return;
     }
+    // The head ends with the character right after the pattern.
     const int p = g_strReply.Find(Text(reply::kChannel.text));
-    const Text head = g_strReply.Left(p + 14);
+    const Text head = g_strReply.Left(p + static_cast<int>(reply::kChannel.text.size()) + 1);
     const int v = AtoI(head);
     if (v < 48 || v > 56) {
         dlg.LogAtTop(Ui("读取通道错误\r\n"));
