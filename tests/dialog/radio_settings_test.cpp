@@ -22,7 +22,7 @@ struct SwitchCase {
     const char* success;
     const char* failure;
     const char* portBaudAfter;    // 1002 after success ("": unchanged, 9600 as opened)
-    int radioBaudAfterSend;       // 1030 right after the press (-1: untouched)
+    int radioBaudAfterSend;       // 1030's index right after the press (2 before, unless it is the switch's own)
 };
 void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
@@ -34,21 +34,21 @@ const SwitchCase kSwitches[] = {
     {"RadioBaud38400", IDC_RADIO_BAUD, 2, IDC_SWITCH_RADIO_BAUD, "55 AA 03 28 05 00 30", 7, 19, 500,
      "波特率切换成功，切换为38400\r\n", "波特率切换失败\r\n", "38400", 2},
     {"Channel1", IDC_CHANNEL, 0, IDC_SWITCH_CHANNEL, "55 AA 06 07 01 00 00 00 00 0E", 10, 20, 500,
-     "1通道切换成功\r\n", "1通道切换失败\r\n", "", -1},
+     "1通道切换成功\r\n", "1通道切换失败\r\n", "", 2},
     {"Channel2", IDC_CHANNEL, 1, IDC_SWITCH_CHANNEL, "55 AA 06 07 02 00 00 00 00 0F", 10, 21, 500,
-     "2通道切换成功\r\n", "2通道切换失败\r\n", "", -1},
+     "2通道切换成功\r\n", "2通道切换失败\r\n", "", 2},
     {"Channel3", IDC_CHANNEL, 2, IDC_SWITCH_CHANNEL, "55 AA 06 07 03 00 00 00 00 10", 10, 22, 500,
-     "3通道切换成功\r\n", "3通道切换失败\r\n", "", -1},
+     "3通道切换成功\r\n", "3通道切换失败\r\n", "", 2},
     {"Channel4", IDC_CHANNEL, 3, IDC_SWITCH_CHANNEL, "55 AA 06 07 04 00 00 00 00 11", 10, 23, 500,
-     "4通道切换成功\r\n", "4通道切换失败\r\n", "", -1},
+     "4通道切换成功\r\n", "4通道切换失败\r\n", "", 2},
     {"Channel5", IDC_CHANNEL, 4, IDC_SWITCH_CHANNEL, "55 AA 06 07 05 00 00 00 00 12", 10, 24, 500,
-     "5通道切换成功\r\n", "5通道切换失败\r\n", "", -1},
+     "5通道切换成功\r\n", "5通道切换失败\r\n", "", 2},
     {"Channel6", IDC_CHANNEL, 5, IDC_SWITCH_CHANNEL, "55 AA 06 07 06 00 00 00 00 13", 10, 25, 200,
-     "6通道切换成功\r\n", "6通道切换失败\r\n", "", -1},
+     "6通道切换成功\r\n", "6通道切换失败\r\n", "", 2},
     {"Channel7", IDC_CHANNEL, 6, IDC_SWITCH_CHANNEL, "55 AA 06 07 07 00 00 00 00 14", 10, 26, 500,
-     "7通道切换成功\r\n", "7通道切换失败\r\n", "", -1},
+     "7通道切换成功\r\n", "7通道切换失败\r\n", "", 2},
     {"Channel8", IDC_CHANNEL, 7, IDC_SWITCH_CHANNEL, "55 AA 06 07 08 00 00 00 00 15", 10, 27, 500,
-     "8通道切换成功\r\n", "8通道切换失败\r\n", "", -1},
+     "8通道切换成功\r\n", "8通道切换失败\r\n", "", 2},
     {"AirBaud9600", IDC_AIR_BAUD, 0, IDC_SWITCH_AIR_BAUD, "55 AA 04 20 05 20 00 49", 8, 38, 500,
      "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", "", 0},
     {"AirBaud19200", IDC_AIR_BAUD, 1, IDC_SWITCH_AIR_BAUD, "55 AA 04 20 05 80 00 A9", 8, 39, 500,
@@ -71,7 +71,7 @@ protected:
         EXPECT_EQ(Label(IDC_TX_FRAMES), "1");
         EXPECT_EQ(Label(IDC_TX_BYTES), std::to_string(c.bytes));
         EXPECT_EQ(host.TimerDue(c.timer), pressedAt + c.windowMs);
-        if (c.radioBaudAfterSend == 0) EXPECT_EQ(host.SelectedUtf8(IDC_RADIO_BAUD), "9600");
+        EXPECT_EQ(host.GetCurSel(IDC_RADIO_BAUD), c.radioBaudAfterSend);
         host.AdvanceTo(pressedAt + c.windowMs - 1);
         EXPECT_EQ(View(), "");
         host.AdvanceTo(pressedAt + c.windowMs);
