@@ -4,7 +4,7 @@
 //     h.SeedFrequencyFile("463.1250\r\n");    // optional: files before start-up
 //     auto wire = h.AttachWire(1);            // optional: COM1 is an in-memory line
 //     h.Start();                              // OnInitDialog
-//     h.host.Select(IDC_PORT, 0);        // h.dlg is the CConfigDlg
+//     h.host.Select(IDC_PORT, 0);             // h.dlg is the CConfigDlg
 //     h.host.Click(IDC_OPEN_CLOSE);
 //     h.host.Advance(100);
 //     ...
@@ -12,9 +12,11 @@
 //     // object's destructor ends the monitor thread), restores the
 //     // environment and removes the data folder.
 //
-// The data folder is a new directory under $K360_BUILD_DIR (set by ctest) or
-// the system's temporary directory; XDG_CONFIG_HOME points at it for the
-// harness's life, so DataFolder() and PortsFolder() resolve inside it.
+// The data folder is a new directory under $K360_BUILD_DIR/test-data (ctest
+// sets K360_BUILD_DIR) or the system's temporary directory; XDG_CONFIG_HOME
+// points at it for the harness's life, so DataFolder() and PortsFolder()
+// resolve inside it. The port list is rooted there too, with an empty tty
+// class: it never shows the machine's ports, only attached wires.
 //
 // Anything that answers on a wire (the radio model, a test script) hooks in
 // through host.AddPump / host.AddQuietCheck.
