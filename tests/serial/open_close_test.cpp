@@ -231,3 +231,44 @@ TEST_F(PortOnPty, AThousandOpenCloseCyclesLeakNoDescriptorOrThread)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PortOnPty, ALineThatCannotBeWatchedShowsTheWaitSetUpBoxOnEveryPass)
+{
+    auto realPoll = calls.poll;
+    // The device's descriptor is reported invalid whenever the thread waits on it.
+    calls.poll = [&, realPoll](pollfd* fds, nfds_t n, int timeout) {
+        bool watched = false;
+        for (nfds_t i = 0; i < n; ++i) watched |= fds[i].fd == deviceFd && n == 3;
+        int r = realPoll(fds, n, watched ? 0 : timeout);
+        for (nfds_t i = 0; i < n; ++i)
+            if (watched && fds[i].fd == deviceFd) {
+                fds[i].revents = POLLNVAL;
+                r = std::max(r, 1);
+            }
+        return r;
+    };
+    OpenAndStart();
+    ASSERT_TRUE(host.ServeUntil([&] { return !host.boxes.empty(); }));
+    EXPECT_EQ(host.boxes[0].text, Ui("Error:配置WaitCommEvent有误,请重新打开").bytes());
+    EXPECT_FALSE(host.boxes[0].error);
+    // The thread does not spin on it: the next pass comes with the next request.
+    host.ServeFor(100);
+    EXPECT_EQ(host.boxes.size(), 1u);
+    port->WriteText("x");
+    EXPECT_EQ(PeerReceive(1), Bytes("x"));
+    ASSERT_TRUE(host.ServeUntil([&] { return host.boxes.size() == 2; }));
+}
+
+TEST_F(PortOnPty, ALongErrorReportIsShownWhole)
+{
+    ASSERT_EQ(Open(), 1);
+    std::string operation(500, 'R');
+    port->ReportError(operation.c_str());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text.size(), ErrorReport(operation, LastLineError().text).size());
+    EXPECT_NE(host.boxes[0].text.find("\nPort: 3\n"), std::string::npos);
+}
+
+}  // namespace

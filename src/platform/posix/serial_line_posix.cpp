@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,21 +156,23 @@ public:
                 {static_cast<int>(writeRequest.NativeHandle()), POLLIN, 0},
             };
             // Nothing to wait for when bytes are already buffered or the
-            // disappearance has not been told yet.
-            int timeout = (Buffered() > 0 || m_goneUntold) ? 0 : (m_deviceIdle ? 10 : -1);
+            // loss of the device has not been told yet.
+            int timeout = (Buffered() > 0 || m_untold) ? 0 : (m_deviceIdle ? 10 : -1);
             int n = m_os.poll(fds, 3, timeout);
             m_deviceIdle = false;
             if (n < 0 && errno != EINTR) {
                 // The descriptor cannot be watched: stop watching it, report it
-                // through ArmEventWait, keep serving the events.
-                m_badHandle = true;
-                continue;
+                // through ArmEventWait, keep serving the events (from their
+                // flags, at a gentle pace should poll keep failing).
+                if (m_badHandle) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                MarkUnwatchable();
+                n = 0;
             }
             if (stop.IsSet()) return kStop;
             if (n > 0 && watchDevice) TakeDeviceEvents(fds[1].revents);
             if (Buffered() > 0) return kReceived;
-            if (m_goneUntold) {
-                m_goneUntold = false;
+            if (m_untold) {
+                m_untold = false;
                 return kReceived;
             }
             if (writeRequest.IsSet()) return kWriteRequested;
@@ -215,7 +218,14 @@ private:
     {
         if (m_gone) return;
         m_gone = true;
-        m_goneUntold = true;
+        m_untold = true;
+    }
+
+    void MarkUnwatchable()
+    {
+        if (m_badHandle) return;
+        m_badHandle = true;
+        m_untold = true;
     }
 
     bool SetRts(bool raise)
@@ -232,7 +242,7 @@ private:
     void TakeDeviceEvents(short revents)
     {
         if (revents & POLLNVAL) {
-            m_badHandle = true;
+            MarkUnwatchable();
             return;
         }
         bool hangUp = (revents & (POLLHUP | POLLERR)) != 0;
@@ -320,7 +330,7 @@ private:
     std::vector<uint8_t> m_buffer;
     size_t m_head = 0;
     std::atomic<bool> m_gone{false};
-    bool m_goneUntold = false;   // Wait has not yet woken for the disappearance
+    bool m_untold = false;       // Wait has not yet woken for the device being lost
     bool m_badHandle = false;
     bool m_deviceIdle = false;   // readable but nothing came: look again shortly
 };
