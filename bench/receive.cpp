@@ -23,7 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -43,7 +44,10 @@ struct PtyPair {
     ~PtyPair() { close(master); }
 };
 
-uint8_t PatternByte(size_t i) { return static_cast<uint8_t>((i * 131) ^ (i >> 8)); }
+uint8_t PatternByte(size_t i)
+{
+    return static_cast<uint8_t>((i * 131) ^ (i >> 8));
+}
 
 // Writes count pattern bytes to fd as fast as it takes them.
 void Flood(int fd, size_t count)
@@ -52,11 +56,13 @@ void Flood(int fd, size_t count)
     size_t sent = 0;
     while (sent < count) {
         size_t n = std::min(chunk.size(), count - sent);
-        for (size_t i = 0; i < n; ++i) chunk[i] = PatternByte(sent + i);
+        for (size_t i = 0; i < n; ++i)
+            chunk[i] = PatternByte(sent + i);
         size_t done = 0;
         while (done < n) {
             ssize_t w = write(fd, chunk.data() + done, n - done);
-            if (w > 0) done += static_cast<size_t>(w);
+            if (w > 0)
+                done += static_cast<size_t>(w);
             else {
                 pollfd p = {fd, POLLOUT, 0};
                 poll(&p, 1, 100);
@@ -76,17 +82,23 @@ void Paced(int fd, size_t count, double bytesPerSecond)
         double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         size_t due = std::min(count, static_cast<size_t>(elapsed * bytesPerSecond));
         std::vector<uint8_t> bytes;
-        for (; sent < due; ++sent) bytes.push_back(PatternByte(sent));
+        for (; sent < due; ++sent)
+            bytes.push_back(PatternByte(sent));
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-            if (w > 0) done += static_cast<size_t>(w);
-            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (w > 0)
+                done += static_cast<size_t>(w);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
 
 double CpuSeconds(clockid_t clock)
 {
@@ -121,7 +133,7 @@ double CeilingBytesPerSecond(size_t count)
 struct EngineRun {
     double bytesPerSecond = 0;
     size_t lost = 0;
-    double cpuPercent = 0;      // the whole engine: monitor and GUI threads
+    double cpuPercent = 0; // the whole engine: monitor and GUI threads
     double monitorPercent = 0;
     double guiPercent = 0;
 };
@@ -153,13 +165,15 @@ EngineRun ThroughEngine(size_t count, double pace)
         };
         return OpenPosixSerialLine(pty.slave, calls);
     });
-    if (port.OpenPort(&host, 1, 38400, 'N', 8, 1, EV_RXCHAR | EV_RXFLAG, 2048) != 1 || port.StartMonitor() != 1) {
+    if (port.OpenPort(&host, 1, 38400, 'N', 8, 1, EV_RXCHAR | EV_RXFLAG, 2048) != 1 ||
+        port.StartMonitor() != 1) {
         std::fprintf(stderr, "cannot open the pseudo-terminal\n");
         std::exit(1);
     }
     // The monitor thread empties the line as it starts; stream after that.
     int opened = flushes;
-    while (flushes == opened) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (flushes == opened)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     clockid_t writerClock{};
@@ -169,8 +183,10 @@ EngineRun ThroughEngine(size_t count, double pace)
     std::thread writer([&] {
         pthread_getcpuclockid(pthread_self(), &writerClock);
         writerClockReady = true;
-        if (pace > 0) Paced(pty.master, count, pace);
-        else Flood(pty.master, count);
+        if (pace > 0)
+            Paced(pty.master, count, pace);
+        else
+            Flood(pty.master, count);
     });
     // Stops serving when everything came, or when the stream stalls.
     std::thread watchdog([&] {
@@ -192,9 +208,11 @@ EngineRun ThroughEngine(size_t count, double pace)
     double monitorStart = CpuSeconds(monitorClock), guiStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     host.ServeWhile(running);
     auto end = Clock::now();
-    double monitorCpu = CpuSeconds(monitorClock) - monitorStart, guiCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiStart;
+    double monitorCpu = CpuSeconds(monitorClock) - monitorStart,
+           guiCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiStart;
     double cpuEnd = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    while (!writerClockReady) std::this_thread::yield();
+    while (!writerClockReady)
+        std::this_thread::yield();
     double writerCpu = CpuSeconds(writerClock);
     writer.join();
     watchdog.join();
@@ -210,7 +228,7 @@ EngineRun ThroughEngine(size_t count, double pace)
     return run;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -223,7 +241,8 @@ int main(int argc, char** argv)
     // 38400 baud, 8N1: 3840 bytes per second, for three seconds.
     EngineRun steady = ThroughEngine(3840 * 3, 3840);
     std::printf("steady 38400 baud: %.0f bytes/s, lost %zu, cpu %.2f%% (monitor %.2f%%, GUI %.2f%%)\n",
-                steady.bytesPerSecond, steady.lost, steady.cpuPercent, steady.monitorPercent, steady.guiPercent);
+                steady.bytesPerSecond, steady.lost, steady.cpuPercent, steady.monitorPercent,
+                steady.guiPercent);
     std::printf("receive: bytes_per_s=%.0f ceiling_bytes_per_s=%.0f lost=%zu cpu_at_38400=%.2f%%\n",
                 flood.bytesPerSecond, ceiling, flood.lost + steady.lost, steady.cpuPercent);
     return flood.lost + steady.lost == 0 ? 0 : 1;

@@ -11,12 +11,14 @@
 #include <mutex>
 #include <optional>
 
-namespace {
+namespace
+{
 
 class Wire;
 
-class ProgramEnd final : public SerialLine {
-public:
+class ProgramEnd final : public SerialLine
+{
+  public:
     explicit ProgramEnd(std::shared_ptr<Wire> wire) : m_wire(std::move(wire)) {}
     ~ProgramEnd() override;
 
@@ -34,14 +36,15 @@ public:
     int Wait(LineEvent& stop, LineEvent& writeRequest) override;
     bool Gone() const override;
 
-private:
+  private:
     std::shared_ptr<Wire> m_wire;
     uint32_t m_mask = 0;
     LineTimeouts m_timeouts;
 };
 
-class Wire final : public MemoryWire {
-public:
+class Wire final : public MemoryWire
+{
+  public:
     std::unique_ptr<SerialLine> OpenProgramEnd() override
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -61,7 +64,8 @@ public:
         std::lock_guard<std::mutex> guard(m_mutex);
         if (!m_open || m_gone) return;
         bool garble = m_peerSpeed != m_programSpeed;
-        for (uint8_t b : bytes) m_toProgram.push_back(garble ? Garble(b) : b);
+        for (uint8_t b : bytes)
+            m_toProgram.push_back(garble ? Garble(b) : b);
         UpdateReceiveEvent();
     }
 
@@ -182,7 +186,8 @@ public:
         std::lock_guard<std::mutex> guard(m_mutex);
         if (m_gone) return FailLine(LineErrorCode::DeviceGone);
         bool garble = m_peerSpeed != m_programSpeed;
-        for (size_t i = 0; i < count; ++i) m_toPeer.push_back(garble ? Garble(bytes[i]) : bytes[i]);
+        for (size_t i = 0; i < count; ++i)
+            m_toPeer.push_back(garble ? Garble(bytes[i]) : bytes[i]);
         return true;
     }
 
@@ -224,12 +229,14 @@ public:
         m_changed.notify_all();
     }
 
-private:
+  private:
     // Set exactly while the program's end has something to notice.
     void UpdateReceiveEvent()
     {
-        if (!m_toProgram.empty() || (m_gone && !m_goneNoticed)) m_receiveEvent.Set();
-        else m_receiveEvent.Reset();
+        if (!m_toProgram.empty() || (m_gone && !m_goneNoticed))
+            m_receiveEvent.Set();
+        else
+            m_receiveEvent.Reset();
     }
 
     // Nothing can change while the monitor thread sits in Wait but what the
@@ -257,7 +264,10 @@ private:
     std::optional<MemoryWire::ConfigStep> m_failStep;
 };
 
-ProgramEnd::~ProgramEnd() { m_wire->Close(); }
+ProgramEnd::~ProgramEnd()
+{
+    m_wire->Close();
+}
 
 bool ProgramEnd::SetTimeouts(const LineTimeouts& timeouts)
 {
@@ -287,10 +297,22 @@ bool ProgramEnd::SetState(const LineState& state)
     return true;
 }
 
-bool ProgramEnd::Purge() { return m_wire->Purge(); }
-bool ProgramEnd::BytesWaiting(int& count) { return m_wire->BytesWaiting(count); }
-bool ProgramEnd::ReadByte(uint8_t& byte) { return m_wire->ReadByte(byte); }
-bool ProgramEnd::Write(const uint8_t* bytes, size_t count, const LineEvent*) { return m_wire->Write(bytes, count); }
+bool ProgramEnd::Purge()
+{
+    return m_wire->Purge();
+}
+bool ProgramEnd::BytesWaiting(int& count)
+{
+    return m_wire->BytesWaiting(count);
+}
+bool ProgramEnd::ReadByte(uint8_t& byte)
+{
+    return m_wire->ReadByte(byte);
+}
+bool ProgramEnd::Write(const uint8_t* bytes, size_t count, const LineEvent*)
+{
+    return m_wire->Write(bytes, count);
+}
 
 bool ProgramEnd::ArmEventWait()
 {
@@ -298,9 +320,18 @@ bool ProgramEnd::ArmEventWait()
     return true;
 }
 
-int ProgramEnd::Wait(LineEvent& stop, LineEvent& writeRequest) { return m_wire->Wait(stop, writeRequest); }
-bool ProgramEnd::Gone() const { return m_wire->Gone(); }
+int ProgramEnd::Wait(LineEvent& stop, LineEvent& writeRequest)
+{
+    return m_wire->Wait(stop, writeRequest);
+}
+bool ProgramEnd::Gone() const
+{
+    return m_wire->Gone();
+}
 
-}  // namespace
+} // namespace
 
-std::shared_ptr<MemoryWire> MemoryWire::Create() { return std::make_shared<Wire>(); }
+std::shared_ptr<MemoryWire> MemoryWire::Create()
+{
+    return std::make_shared<Wire>();
+}

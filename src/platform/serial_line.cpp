@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
+namespace
+{
 
 thread_local LineError t_lastError;
 
@@ -44,20 +45,30 @@ bool ApplyKey(std::string_view key, std::string_view value, LineState& state)
         return true;
     }
     if (key == "stop") {
-        if (value == "1") state.stopBits = StopBits::One;
-        else if (value == "1.5") state.stopBits = StopBits::OneAndHalf;
-        else if (value == "2") state.stopBits = StopBits::Two;
-        else return false;
+        if (value == "1")
+            state.stopBits = StopBits::One;
+        else if (value == "1.5")
+            state.stopBits = StopBits::OneAndHalf;
+        else if (value == "2")
+            state.stopBits = StopBits::Two;
+        else
+            return false;
         return true;
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
-const LineError& LastLineError() { return t_lastError; }
+const LineError& LastLineError()
+{
+    return t_lastError;
+}
 
-void SetLastLineError(LineError error) { t_lastError = std::move(error); }
+void SetLastLineError(LineError error)
+{
+    t_lastError = std::move(error);
+}
 
 bool FailLine(LineErrorCode code)
 {

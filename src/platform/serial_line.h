@@ -19,8 +19,9 @@
 // ---- events ----
 
 // A manual-reset event: only Reset() clears it.
-class LineEvent {
-public:
+class LineEvent
+{
+  public:
     LineEvent();
     ~LineEvent();
     LineEvent(const LineEvent&) = delete;
@@ -32,7 +33,7 @@ public:
     // What the OS waits on (an eventfd on posix).
     intptr_t NativeHandle() const { return m_handle; }
 
-private:
+  private:
     intptr_t m_handle = -1;
     std::atomic<bool> m_set{false};
     std::mutex m_mutex;
@@ -45,10 +46,10 @@ int WaitForLineEvents(LineEvent* const* events, int count, int timeoutMs);
 // ---- errors ----
 
 struct LineError {
-    std::string text;        // the system's own text for the failure
-    bool gone = false;       // the device has disappeared (unplugged, other side closed)
-    bool badHandle = false;  // the line has no usable device behind it
-    bool abandoned = false;  // a write given up because the port is closing
+    std::string text;       // the system's own text for the failure
+    bool gone = false;      // the device has disappeared (unplugged, other side closed)
+    bool badHandle = false; // the line has no usable device behind it
+    bool abandoned = false; // a write given up because the port is closing
 };
 
 const LineError& LastLineError();
@@ -66,7 +67,7 @@ struct LineTimeouts {
     uint32_t readIntervalMs = 0;
     uint32_t readTotalMultiplierMs = 0;
     uint32_t readTotalConstantMs = 0;
-    uint32_t writeTotalMultiplierMs = 0;   // per byte
+    uint32_t writeTotalMultiplierMs = 0; // per byte
     uint32_t writeTotalConstantMs = 0;
 };
 
@@ -75,11 +76,11 @@ enum class StopBits { One, OneAndHalf, Two };
 // The line state: what the configuration reads, changes and writes back.
 struct LineState {
     int baud = 9600;
-    char parity = 'N';        // N, E, O, M or S
-    int dataBits = 8;         // 5 to 8
+    char parity = 'N'; // N, E, O, M or S
+    int dataBits = 8;  // 5 to 8
     StopBits stopBits = StopBits::One;
-    char eventChar = 0;       // the character that marks EV_RXFLAG
-    bool rtsEnable = false;   // RTS raised while the line is open
+    char eventChar = 0;     // the character that marks EV_RXFLAG
+    bool rtsEnable = false; // RTS raised while the line is open
 };
 
 // Applies a settings text such as "baud=9600 parity=N data=8 stop=1" to state.
@@ -101,8 +102,9 @@ constexpr uint32_t EV_RING = 0x0100;
 
 // ---- the line ----
 
-class SerialLine {
-public:
+class SerialLine
+{
+  public:
     // Results of Wait, in priority order.
     enum WaitResult : int { kStop = 0, kReceived = 1, kWriteRequested = 2 };
 

@@ -23,18 +23,25 @@ CComPort::~CComPort()
     CloseLine();
 }
 
-void CComPort::SetLineOpener(LineOpener opener) { m_opener = std::move(opener); }
+void CComPort::SetLineOpener(LineOpener opener)
+{
+    m_opener = std::move(opener);
+}
 
 int CComPort::OpenPort(WindowHost* pOwner, int nPortNumber, int nBaud, char cParity, int nDataBits,
                        int nStopBits, uint32_t dwEventMask, int nWriteBufSize)
 {
-    if (m_pNotifyWnd == nullptr) m_pNotifyWnd = pOwner;   // whom a running thread delivers to
+    if (m_pNotifyWnd == nullptr) m_pNotifyWnd = pOwner; // whom a running thread delivers to
     WaitForMonitorEnd();
 
-    if (m_hWriteEvent) m_hWriteEvent->Reset();
-    else m_hWriteEvent = std::make_unique<LineEvent>();
-    if (m_hStopEvent) m_hStopEvent->Reset();
-    else m_hStopEvent = std::make_unique<LineEvent>();
+    if (m_hWriteEvent)
+        m_hWriteEvent->Reset();
+    else
+        m_hWriteEvent = std::make_unique<LineEvent>();
+    if (m_hStopEvent)
+        m_hStopEvent->Reset();
+    else
+        m_hStopEvent = std::make_unique<LineEvent>();
     m_hWaitSet = {m_hStopEvent.get(), nullptr, m_hWriteEvent.get()};
 
     m_pNotifyWnd = pOwner;
@@ -110,4 +117,7 @@ void CComPort::WaitForMonitorEnd()
     if (m_pMonitor.joinable()) m_pMonitor.join();
 }
 
-void CComPort::CloseLine() { delete m_hPort.exchange(nullptr); }
+void CComPort::CloseLine()
+{
+    delete m_hPort.exchange(nullptr);
+}

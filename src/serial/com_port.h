@@ -18,8 +18,9 @@
 #include <mutex>
 #include <thread>
 
-class CComPort {
-public:
+class CComPort
+{
+  public:
     using LineOpener = std::function<std::unique_ptr<SerialLine>(int portNumber)>;
 
     CComPort();
@@ -29,8 +30,8 @@ public:
 
     // 1 when the port was opened (also when configuring it failed and was
     // reported), 0 when opening it failed.
-    int OpenPort(WindowHost* pOwner, int nPortNumber, int nBaud, char cParity, int nDataBits,
-                 int nStopBits, uint32_t dwEventMask, int nWriteBufSize);
+    int OpenPort(WindowHost* pOwner, int nPortNumber, int nBaud, char cParity, int nDataBits, int nStopBits,
+                 uint32_t dwEventMask, int nWriteBufSize);
     void RequestClose();
     void ReportError(const char* operation);
 
@@ -66,7 +67,7 @@ public:
     uint32_t m_dwEventMask = 0;
     int m_nWriteBufSize = 0;
 
-private:
+  private:
     static unsigned MonitorProc(CComPort* port);
     static void ReceiveQueued(CComPort* port);
     static void WritePending(CComPort* port);
@@ -82,12 +83,12 @@ private:
 
     LineOpener m_opener;
     std::atomic<int> m_nMonitorExitCode{0};
-    bool m_bGoneReported = false;            // monitor thread only
+    bool m_bGoneReported = false; // monitor thread only
     // The write slot: the request buffer is filled by the dialog's thread and
     // copied out by the monitor thread under m_slotLock, so a request arriving
     // during a write waits for the next write and never changes this one.
     std::mutex m_slotLock;
-    size_t m_nWriteBufCapacity = 0;          // grows for a request longer than the buffer
-    std::unique_ptr<uint8_t[]> m_pWireBuf;   // monitor thread: the bytes being written
+    size_t m_nWriteBufCapacity = 0;        // grows for a request longer than the buffer
+    std::unique_ptr<uint8_t[]> m_pWireBuf; // monitor thread: the bytes being written
     size_t m_nWireBufCapacity = 0;
 };

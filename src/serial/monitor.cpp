@@ -6,25 +6,22 @@
 #include <cstring>
 #include <system_error>
 
-namespace {
+namespace
+{
 
 constexpr unsigned kMonitorExitCode = 100;
 
 // What a wake-up by the line does for each bit of the event mask, in this order.
 struct MaskAction {
     uint32_t bit;
-    unsigned message;   // 0: read the waiting bytes
+    unsigned message; // 0: read the waiting bytes
 };
 constexpr MaskAction kMaskActions[] = {
-    {EV_RXCHAR, 0},
-    {EV_CTS, WM_USER + 2},
-    {EV_BREAK, WM_USER + 1},
-    {EV_ERR, WM_USER + 4},
-    {EV_RING, WM_USER + 5},
-    {EV_RXFLAG, WM_USER + 8},
+    {EV_RXCHAR, 0},        {EV_CTS, WM_USER + 2},  {EV_BREAK, WM_USER + 1},
+    {EV_ERR, WM_USER + 4}, {EV_RING, WM_USER + 5}, {EV_RXFLAG, WM_USER + 8},
 };
 
-}  // namespace
+} // namespace
 
 int CComPort::StartMonitor()
 {
@@ -82,8 +79,10 @@ unsigned CComPort::MonitorProc(CComPort* port)
             uint32_t mask = line->EventMask();
             for (const MaskAction& action : kMaskActions) {
                 if (!(mask & action.bit)) continue;
-                if (action.message == 0) ReceiveQueued(port);
-                else port->SendToOwner(action.message, 0);
+                if (action.message == 0)
+                    ReceiveQueued(port);
+                else
+                    port->SendToOwner(action.message, 0);
             }
         } else if (index == SerialLine::kWriteRequested) {
             WritePending(port);

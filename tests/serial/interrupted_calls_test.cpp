@@ -3,19 +3,24 @@
 
 #include <cerrno>
 
-namespace {
+namespace
+{
 
 // Every fourth call is interrupted, every fourth would block, the rest move
 // at most `most` bytes.
-template <typename Real>
-auto Stuttering(Real real, size_t most)
+template <typename Real> auto Stuttering(Real real, size_t most)
 {
     auto calls = std::make_shared<std::atomic<int>>(0);
     return [real, most, calls](int fd, auto buf, size_t count) -> ssize_t {
         switch ((*calls)++ % 4) {
-        case 0: errno = EINTR; return -1;
-        case 2: errno = EAGAIN; return -1;
-        default: return real(fd, buf, std::min(count, most));
+        case 0:
+            errno = EINTR;
+            return -1;
+        case 2:
+            errno = EAGAIN;
+            return -1;
+        default:
+            return real(fd, buf, std::min(count, most));
         }
     };
 }
@@ -23,7 +28,8 @@ auto Stuttering(Real real, size_t most)
 std::vector<uint8_t> Pattern(size_t n, int step)
 {
     std::vector<uint8_t> bytes(n);
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * step + 1);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<uint8_t>(i * step + 1);
     return bytes;
 }
 
@@ -37,7 +43,8 @@ TEST_F(PortOnPty, InterruptedBlockedAndShortCallsLoseAndReportNothing)
         if ((*polls)++ % 3 == 0) return errno = EINTR, -1;
         return realPoll(fds, n, timeout);
     };
-    calls.ioctl = [real = calls.ioctl, n = std::make_shared<std::atomic<int>>(0)](int fd, unsigned long r, void* a) {
+    calls.ioctl = [real = calls.ioctl, n = std::make_shared<std::atomic<int>>(0)](int fd, unsigned long r,
+                                                                                  void* a) {
         if ((*n)++ % 2 == 0) return errno = EINTR, -1;
         return real(fd, r, a);
     };
@@ -54,7 +61,8 @@ TEST_F(PortOnPty, InterruptedBlockedAndShortCallsLoseAndReportNothing)
     EXPECT_EQ(PeerReceive(outgoing.size()), outgoing);
     host.ServeFor(20);
     EXPECT_TRUE(host.boxes.empty());
-    for (auto& b : host.boxes) ADD_FAILURE() << b.text;
+    for (auto& b : host.boxes)
+        ADD_FAILURE() << b.text;
 }
 
-}  // namespace
+} // namespace

@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
+namespace
+{
 
-class PortOnWire : public ::testing::Test {
-protected:
+class PortOnWire : public ::testing::Test
+{
+  protected:
     RecordingHost host;
     std::shared_ptr<MemoryWire> wire = MemoryWire::Create();
     CComPort port;
@@ -24,7 +26,10 @@ protected:
         // The thread purges the line as it starts: only what comes later counts.
         ASSERT_TRUE(Settle());
     }
-    bool Settle() { return host.ServeUntil([&] { return wire->Quiet(); }); }
+    bool Settle()
+    {
+        return host.ServeUntil([&] { return wire->Quiet(); });
+    }
 };
 
 TEST_F(PortOnWire, BytesCrossUnchangedAtEqualSpeedsAndGarbledOtherwise)
@@ -44,7 +49,8 @@ TEST_F(PortOnWire, BytesCrossUnchangedAtEqualSpeedsAndGarbledOtherwise)
     ASSERT_TRUE(Settle());
     port.WriteBytes(std::vector<uint8_t>{0x01}.data(), 1);
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(host.ReceivedBytes(), (std::vector<uint8_t>{MemoryWire::Garble(0x55), MemoryWire::Garble(0xAB)}));
+    EXPECT_EQ(host.ReceivedBytes(),
+              (std::vector<uint8_t>{MemoryWire::Garble(0x55), MemoryWire::Garble(0xAB)}));
     EXPECT_EQ(wire->PeerTake(), (std::vector<uint8_t>{MemoryWire::Garble(0x01)}));
 
     port.RequestClose();
@@ -53,12 +59,38 @@ TEST_F(PortOnWire, BytesCrossUnchangedAtEqualSpeedsAndGarbledOtherwise)
     EXPECT_EQ(wire->ProgramSpeed(), 0);
 }
 
+TEST_F(PortOnWire, OpensTheNumberedDeviceWithTheDialogSettings)
+{
+    int opened = 0;
+    port.SetLineOpener([&](int n) {
+        opened = n;
+        return wire->OpenProgramEnd();
+    });
+    ASSERT_EQ(port.OpenPort(&host, kPort, 19200, 'N', 8, 1, kDialogMask, 2048), 1);
+    EXPECT_EQ(opened, kPort);
+    EXPECT_EQ(wire->ProgramSpeed(), 19200);
+    const LineTimeouts& t = port.m_timeouts;
+    for (uint32_t ms : {t.readIntervalMs, t.readTotalMultiplierMs, t.readTotalConstantMs,
+                        t.writeTotalMultiplierMs, t.writeTotalConstantMs})
+        EXPECT_EQ(ms, 1000u);
+    const LineState& s = port.m_commState;
+    EXPECT_EQ(s.baud, 19200);
+    EXPECT_EQ(s.parity, 'N');
+    EXPECT_EQ(s.dataBits, 8);
+    EXPECT_EQ(s.stopBits, StopBits::One);
+    EXPECT_EQ(s.eventChar, 'q');
+    EXPECT_TRUE(s.rtsEnable);
+    EXPECT_EQ(port.m_nWriteBufSize, 2048);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
 TEST_F(PortOnWire, QuietOnlyWhenEveryByteIsHandedOn)
 {
     OpenAndStart(9600);
     wire->PeerWrite({1, 2, 3});
     // The monitor thread sits in the first delivery until the GUI serves it.
-    for (int i = 0; i < 5000 && !host.Pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !host.Pending(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(host.Pending());
     EXPECT_FALSE(wire->Quiet());
     EXPECT_FALSE(wire->WaitQuiet(20));
@@ -103,4 +135,4 @@ TEST_F(PortOnWire, AHangUpIsReportedOnceAndTheUserCanStillClose)
     EXPECT_EQ(host.ReceivedBytes(), (std::vector<uint8_t>{7}));
 }
 
-}  // namespace
+} // namespace

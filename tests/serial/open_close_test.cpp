@@ -7,13 +7,15 @@
 #include <pthread.h>
 #include <time.h>
 
-namespace {
+namespace
+{
 
 int EntriesIn(const char* folder)
 {
     int n = 0;
     if (DIR* d = opendir(folder)) {
-        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
         closedir(d);
     }
     return n;
@@ -52,7 +54,7 @@ TEST_F(PortOnPty, APortWithoutADeviceGivesZeroAndNoBoxThenAnExistingOneOpens)
     EXPECT_EQ(Open(), 1);
     EXPECT_TRUE(host.boxes.empty());
 
-    CComPort unknown;   // the default opener: no device behind COM250
+    CComPort unknown; // the default opener: no device behind COM250
     EXPECT_EQ(unknown.OpenPort(&host, 250, 9600, 'N', 8, 1, kDialogMask, 2048), 0);
     EXPECT_FALSE(unknown.HasPort());
     EXPECT_TRUE(host.boxes.empty());
@@ -99,7 +101,7 @@ TEST(PortConfiguration, TheFirstFailingStepIsReportedOnceAndThePortStaysOpen)
         };
     };
     auto failTcsetattr = [](PosixSerialCalls& c) {
-        FailNth f{.nth = 2, .error = EPERM};   // the first is the raw mode at open
+        FailNth f{.nth = 2, .error = EPERM}; // the first is the raw mode at open
         auto real = c.tcsetattr;
         c.tcsetattr = [f, real](int fd, int a, const termios* t) {
             if (f.Now()) return errno = f.error, -1;
@@ -153,7 +155,7 @@ TEST_F(PortOnPty, ADeviceThatDisappearsIsReportedOnceAndCostsNoCpu)
 
     double before = ThreadCpuMs(port->m_pMonitor);
     for (int i = 0; i < 10; ++i) {
-        port->WriteText("ping");   // the link search keeps sending
+        port->WriteText("ping"); // the link search keeps sending
         host.ServeFor(200);
     }
     double used = ThreadCpuMs(port->m_pMonitor) - before;
@@ -181,14 +183,21 @@ TEST_F(PortOnPty, ClosingWithOutputPendingReturnsAtOnce)
         order.push_back(what);
     };
     auto realFlush = calls.tcflush;
-    calls.tcflush = [&, realFlush](int fd, int q) { log("flush"); return realFlush(fd, q); };
+    calls.tcflush = [&, realFlush](int fd, int q) {
+        log("flush");
+        return realFlush(fd, q);
+    };
     auto realClose = calls.close;
-    calls.close = [&, realClose](int fd) { log("close"); return realClose(fd); };
+    calls.close = [&, realClose](int fd) {
+        log("close");
+        return realClose(fd);
+    };
 
     OpenAndStart();
-    std::vector<uint8_t> lots(200000, 0x5A);   // the peer reads none of it
+    std::vector<uint8_t> lots(200000, 0x5A); // the peer reads none of it
     port->WriteBytes(lots.data(), static_cast<int>(lots.size()));
-    for (int i = 0; i < 5000 && !deviceFull; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !deviceFull; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(deviceFull);
 
     auto start = std::chrono::steady_clock::now();
@@ -230,9 +239,10 @@ TEST_F(PortOnPty, AThousandOpenCloseCyclesLeakNoDescriptorOrThread)
     EXPECT_EQ(EntriesIn("/proc/self/task"), tasks);
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(PortOnPty, ALineThatCannotBeWatchedShowsTheWaitSetUpBoxOnEveryPass)
 {
@@ -240,7 +250,8 @@ TEST_F(PortOnPty, ALineThatCannotBeWatchedShowsTheWaitSetUpBoxOnEveryPass)
     // The device's descriptor is reported invalid whenever the thread waits on it.
     calls.poll = [&, realPoll](pollfd* fds, nfds_t n, int timeout) {
         bool watched = false;
-        for (nfds_t i = 0; i < n; ++i) watched |= fds[i].fd == deviceFd && n == 3;
+        for (nfds_t i = 0; i < n; ++i)
+            watched |= fds[i].fd == deviceFd && n == 3;
         int r = realPoll(fds, n, watched ? 0 : timeout);
         for (nfds_t i = 0; i < n; ++i)
             if (watched && fds[i].fd == deviceFd) {
@@ -271,4 +282,4 @@ TEST_F(PortOnPty, ALongErrorReportIsShownWhole)
     EXPECT_NE(host.boxes[0].text.find("\nPort: 3\n"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -22,15 +22,19 @@ inline std::string ErrorReport(const std::string& operation, const std::string& 
            "\nPort: " + std::to_string(port) + "\n";
 }
 
-inline std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::vector<uint8_t> Bytes(const std::string& s)
+{
+    return {s.begin(), s.end()};
+}
 
-class PortOnPty : public ::testing::Test {
-protected:
+class PortOnPty : public ::testing::Test
+{
+  protected:
     RecordingHost host;
     std::unique_ptr<Pty> pty = std::make_unique<Pty>();
     PosixSerialCalls calls = SystemSerialCalls();
     std::atomic<int> deviceFd{-1};
-    std::atomic<int> flushes{0};   // tcflush calls on the device
+    std::atomic<int> flushes{0}; // tcflush calls on the device
     std::unique_ptr<CComPort> port = std::make_unique<CComPort>();
 
     void SetUp() override
@@ -70,7 +74,8 @@ protected:
         ASSERT_EQ(port->StartMonitor(), 1);
         // The thread empties the line as it starts: what the device sends
         // counts from then on.
-        for (int i = 0; i < 5000 && flushes == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 5000 && flushes == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_GT(flushes, before);
     }
     bool ServeUntilReceived(size_t count)
@@ -86,11 +91,13 @@ protected:
     std::vector<uint8_t> PeerReceive(size_t count, int timeoutMs = 5000)
     {
         std::vector<uint8_t> got;
-        host.ServeUntil([&] {
-            auto more = pty->TakeAvailable();
-            got.insert(got.end(), more.begin(), more.end());
-            return got.size() >= count;
-        }, timeoutMs);
+        host.ServeUntil(
+            [&] {
+                auto more = pty->TakeAvailable();
+                got.insert(got.end(), more.begin(), more.end());
+                return got.size() >= count;
+            },
+            timeoutMs);
         return got;
     }
     // Everything the device receives within ms.
@@ -99,7 +106,8 @@ protected:
     // Waits, without serving, until the monitor thread sits in a delivery.
     bool WaitForPendingDelivery()
     {
-        for (int i = 0; i < 5000 && !host.Pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 5000 && !host.Pending(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return host.Pending();
     }
 };

@@ -13,8 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-class Pty {
-public:
+class Pty
+{
+  public:
     Pty()
     {
         m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -37,26 +38,11 @@ public:
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
-            if (n > 0) done += static_cast<size_t>(n);
-            else WaitFor(POLLOUT, 100);
+            if (n > 0)
+                done += static_cast<size_t>(n);
+            else
+                WaitFor(POLLOUT, 100);
         }
-    }
-
-    // What the program has sent, collected until count bytes came or
-    // timeoutMs passed without a new byte.
-    std::vector<uint8_t> Receive(size_t count, int timeoutMs = 2000)
-    {
-        std::vector<uint8_t> bytes;
-        while (bytes.size() < count) {
-            uint8_t chunk[4096];
-            ssize_t n = read(m_master, chunk, sizeof chunk);
-            if (n > 0) {
-                bytes.insert(bytes.end(), chunk, chunk + n);
-                continue;
-            }
-            if (!WaitFor(POLLIN, timeoutMs)) break;
-        }
-        return bytes;
     }
 
     // What has arrived so far, without waiting.
@@ -65,21 +51,8 @@ public:
         std::vector<uint8_t> bytes;
         uint8_t chunk[4096];
         ssize_t n;
-        while ((n = read(m_master, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-        return bytes;
-    }
-
-    // Everything that arrives within ms.
-    std::vector<uint8_t> ReceiveFor(int ms)
-    {
-        std::vector<uint8_t> bytes;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            uint8_t chunk[4096];
-            ssize_t n = read(m_master, chunk, sizeof chunk);
-            if (n > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-            else WaitFor(POLLIN, 10);
-        }
+        while ((n = read(m_master, chunk, sizeof chunk)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + n);
         return bytes;
     }
 
@@ -98,7 +71,7 @@ public:
         m_master = -1;
     }
 
-private:
+  private:
     bool WaitFor(short events, int ms)
     {
         pollfd p = {m_master, events, 0};

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(SettingsText, AppliesWhatItNamesAndRefusesTheRest)
 {
@@ -48,4 +49,4 @@ TEST(SettingsText, AppliesWhatItNamesAndRefusesTheRest)
     }
 }
 
-}  // namespace
+} // namespace

@@ -3,7 +3,8 @@
 
 #include <sys/ioctl.h>
 
-namespace {
+namespace
+{
 
 using Message = RecordingHost::Message;
 
@@ -12,8 +13,10 @@ TEST_F(PortOnPty, BytesArrivingTogetherAreDeliveredInOrderThenTheRxFlagMessage)
     OpenAndStart();
     pty->Send({0x55, 0xAB, 0x02});
     ASSERT_TRUE(host.ServeUntil([&] { return host.CountOf(WM_USER + 8) >= 1; }));
-    std::vector<Message> expected = {
-        {WM_USER + 7, 0x55, kPort}, {WM_USER + 7, 0xAB, kPort}, {WM_USER + 7, 0x02, kPort}, {WM_USER + 8, 0, kPort}};
+    std::vector<Message> expected = {{WM_USER + 7, 0x55, kPort},
+                                     {WM_USER + 7, 0xAB, kPort},
+                                     {WM_USER + 7, 0x02, kPort},
+                                     {WM_USER + 8, 0, kPort}};
     EXPECT_EQ(host.messages, expected);
 }
 
@@ -48,7 +51,8 @@ TEST_F(PortOnPty, RequestsLongerThanTheBufferAreSentWhole)
 {
     OpenAndStart();
     std::vector<uint8_t> block(5000);
-    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(i * 7);
     port->WriteBytes(block.data(), static_cast<int>(block.size()));
     EXPECT_EQ(PeerReceive(block.size()), block);
 
@@ -63,12 +67,14 @@ TEST_F(PortOnPty, ARequestDuringAWriteWaitsForTheNextWrite)
     auto realWrite = calls.write;
     calls.write = [&, realWrite](int fd, const void* buf, size_t count) {
         inWrite = true;
-        while (gate.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (gate.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return realWrite(fd, buf, count);
     };
     OpenAndStart();
     port->WriteText("FIRST");
-    for (int i = 0; i < 5000 && !inWrite; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !inWrite; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(inWrite);
     port->WriteText("2ND");
     gate = false;
@@ -87,7 +93,8 @@ TEST_F(PortOnPty, BytesUnreadWhenAWriteStartsAreDiscardedLaterOnesDelivered)
             for (pollfd& p : copy)
                 if (p.fd == deviceFd && (p.events & POLLIN)) p.fd = -1;
         int r = realPoll(copy.data(), n, timeout);
-        for (nfds_t i = 0; i < n; ++i) fds[i].revents = copy[i].revents;
+        for (nfds_t i = 0; i < n; ++i)
+            fds[i].revents = copy[i].revents;
         return r;
     };
     auto realWrite = calls.write;
@@ -165,4 +172,4 @@ TEST_F(PortOnPty, RequestCloseWithoutAThreadOnlySetsTheStopThatTheNextOpenResets
     EXPECT_TRUE(port->MonitorRunning());
 }
 
-}  // namespace
+} // namespace

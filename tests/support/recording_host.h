@@ -18,8 +18,9 @@
 #include <thread>
 #include <vector>
 
-class RecordingHost : public WindowHost {
-public:
+class RecordingHost : public WindowHost
+{
+  public:
     struct Message {
         unsigned message = 0;
         uintptr_t wParam = 0;
@@ -52,7 +53,8 @@ public:
     int CountOf(unsigned message) const
     {
         int n = 0;
-        for (const Message& m : messages) n += m.message == message;
+        for (const Message& m : messages)
+            n += m.message == message;
         return n;
     }
     // A delivery is waiting in the slot.
@@ -69,12 +71,12 @@ public:
     }
 
     // Serves deliveries until done() holds (true) or timeoutMs passes (false).
-    template <typename Done>
-    bool ServeUntil(Done done, int timeoutMs = 5000)
+    template <typename Done> bool ServeUntil(Done done, int timeoutMs = 5000)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (true) {
-            while (ServeOne()) {}
+            while (ServeOne()) {
+            }
             if (done()) return true;
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -157,7 +159,7 @@ public:
     void SetTimer(unsigned, unsigned) override {}
     void KillTimer(unsigned) override {}
 
-private:
+  private:
     enum class Kind { Message, Box };
     struct Request {
         Kind kind = Kind::Message;

@@ -22,7 +22,8 @@ void LineEvent::Set()
     std::lock_guard<std::mutex> guard(m_mutex);
     if (m_set.load()) return;
     uint64_t one = 1;
-    while (write(static_cast<int>(m_handle), &one, sizeof one) < 0 && errno == EINTR) {}
+    while (write(static_cast<int>(m_handle), &one, sizeof one) < 0 && errno == EINTR) {
+    }
     m_set.store(true);
 }
 
@@ -31,7 +32,8 @@ void LineEvent::Reset()
     std::lock_guard<std::mutex> guard(m_mutex);
     if (!m_set.load()) return;
     uint64_t value = 0;
-    while (read(static_cast<int>(m_handle), &value, sizeof value) < 0 && errno == EINTR) {}
+    while (read(static_cast<int>(m_handle), &value, sizeof value) < 0 && errno == EINTR) {
+    }
     m_set.store(false);
 }
 
@@ -54,10 +56,18 @@ std::string LineErrorText(LineErrorCode code)
 {
     int error = EINVAL;
     switch (code) {
-    case LineErrorCode::InvalidArgument: error = EINVAL; break;
-    case LineErrorCode::DeviceGone: error = EIO; break;
-    case LineErrorCode::TimedOut: error = ETIMEDOUT; break;
-    case LineErrorCode::BadHandle: error = EBADF; break;
+    case LineErrorCode::InvalidArgument:
+        error = EINVAL;
+        break;
+    case LineErrorCode::DeviceGone:
+        error = EIO;
+        break;
+    case LineErrorCode::TimedOut:
+        error = ETIMEDOUT;
+        break;
+    case LineErrorCode::BadHandle:
+        error = EBADF;
+        break;
     }
     const char* text = strerrordesc_np(error);
     return text ? text : "Unknown error";

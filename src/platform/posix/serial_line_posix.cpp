@@ -15,18 +15,22 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr size_t kBulkRead = 4096;
 constexpr uint32_t kKnownEventBits = 0x1FFF;
 
 using Clock = std::chrono::steady_clock;
 
-bool IsGoneError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+bool IsGoneError(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
 
 // The time left until deadline, for poll(); -1 for no deadline.
 int MsLeft(const Clock::time_point* deadline)
@@ -36,8 +40,9 @@ int MsLeft(const Clock::time_point* deadline)
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
-class PosixSerialLine final : public SerialLine {
-public:
+class PosixSerialLine final : public SerialLine
+{
+  public:
     PosixSerialLine(int fd, PosixSerialCalls calls) : m_os(std::move(calls)), m_fd(fd) {}
 
     ~PosixSerialLine() override
@@ -122,7 +127,8 @@ public:
     bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) override
     {
         if (m_gone) return FailLine(LineErrorCode::DeviceGone);
-        uint64_t limitMs = uint64_t{m_timeouts.writeTotalMultiplierMs} * count + m_timeouts.writeTotalConstantMs;
+        uint64_t limitMs =
+            uint64_t{m_timeouts.writeTotalMultiplierMs} * count + m_timeouts.writeTotalConstantMs;
         Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
         const Clock::time_point* bound = limitMs == 0 ? nullptr : &deadline;
         size_t done = 0;
@@ -181,12 +187,12 @@ public:
 
     bool Gone() const override { return m_gone; }
 
-private:
-    template <typename Call>
-    static int Retry(Call call)
+  private:
+    template <typename Call> static int Retry(Call call)
     {
         int result;
-        do result = call();
+        do
+            result = call();
         while (result < 0 && errno == EINTR);
         return result;
     }
@@ -330,12 +336,12 @@ private:
     std::vector<uint8_t> m_buffer;
     size_t m_head = 0;
     std::atomic<bool> m_gone{false};
-    bool m_untold = false;       // Wait has not yet woken for the device being lost
+    bool m_untold = false; // Wait has not yet woken for the device being lost
     bool m_badHandle = false;
-    bool m_deviceIdle = false;   // readable but nothing came: look again shortly
+    bool m_deviceIdle = false; // readable but nothing came: look again shortly
 };
 
-}  // namespace
+} // namespace
 
 PosixSerialCalls SystemSerialCalls()
 {
