@@ -1,0 +1,174 @@
+#include "qt/dialog_builder.h"
+
+#include "qt/dialog_window.h"
+#include "qt/icons.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace {
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Statics and group boxes are decoration: clicks go through to what lies
+// beneath or beside them.
+QWidget* MakeStatic(const ControlTemplate& c, QWidget* parent)
+{
+    QWidget* widget = nullptr;
+    if (c.kind == ControlKind::GroupBox) {
+        widget = new QGroupBox(FromUtf8(c.caption), parent);
+    } else {
+        auto* label = new QLabel(FromUtf8(c.caption), parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (c.kind == ControlKind::Icon) {
+            // An icon control takes the size of a standard icon, and the
+            // icon is drawn at that size.
+            label->setPixmap(DrawIcon(c.iconId, 32));
+        }
+        widget = label;
+    }
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setFocusPolicy(Qt::NoFocus);
+    return widget;
+}
+
+QComboBox* MakeDropDownList(const ControlTemplate& c, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);
+    for (std::string_view item : c.items) combo->addItem(FromUtf8(item));
+    combo->setCurrentIndex(-1);
+    return combo;
+}
+
+QPlainTextEdit* MakeSendBox(QWidget* parent)
+{
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setTabChangesFocus(true);
+    return edit;
+}
+
+QTextEdit* MakeReceiveView(QWidget* parent)
+{
+    auto* view = new QTextEdit(parent);
+    view->setAcceptRichText(false);
+    view->setUndoRedoEnabled(false);   // insertions keep no undo record
+    view->setTabChangesFocus(true);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return view;
+}
+
+QWidget* MakeControl(const ControlTemplate& c, QWidget* parent,
+                     const std::function<void(int)>& onClick)
+{
+    const int id = c.id;
+    switch (c.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+        auto* button = new QPushButton(FromUtf8(c.caption), parent);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, button, [onClick, id] { onClick(id); });
+        return button;
+    }
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(FromUtf8(c.caption), parent);
+        QObject::connect(box, &QCheckBox::clicked, box, [onClick, id] { onClick(id); });
+        return box;
+    }
+    case ControlKind::DropDownList: return MakeDropDownList(c, parent);
+    case ControlKind::Edit: return new QLineEdit(FromUtf8(c.caption), parent);
+    case ControlKind::MultiLineEdit: return MakeSendBox(parent);
+    case ControlKind::RichEdit: return MakeReceiveView(parent);
+    case ControlKind::Label:
+    case ControlKind::Icon:
+    case ControlKind::GroupBox: return MakeStatic(c, parent);
+    }
+    return nullptr;
+}
+
+QRect Geometry(const ControlTemplate& c, QWidget* widget, const BaseUnits& base)
+{
+    QRect r = DialogUnitsToPixels(c.rect, base);
+    if (c.kind == ControlKind::Label && c.rect.w == 0) r.setWidth(widget->sizeHint().width());
+    if (c.kind == ControlKind::Icon) r.setSize(QSize(32, 32));
+    if (c.kind == ControlKind::DropDownList) {
+        // The template's height includes the dropped-down list; the closed
+        // box is as high as its font needs.
+        auto* combo = static_cast<QComboBox*>(widget);
+        const int field = combo->sizeHint().height();
+        const int itemHeight = std::max(1, combo->fontMetrics().height() + 2);
+        combo->setMaxVisibleItems(std::max(1, (r.height() - field) / itemHeight));
+        r.setHeight(field);
+    }
+    return r;
+}
+
+bool IsStatic(ControlKind kind)
+{
+    return kind == ControlKind::Label || kind == ControlKind::Icon || kind == ControlKind::GroupBox;
+}
+
+// A label as wide as its text would run under a control that starts on its
+// row; it keeps to the room before that control and wraps there instead.
+void KeepLabelsClear(const DialogTemplate& dialog, const std::unordered_map<const ControlTemplate*, QWidget*>& made)
+{
+    for (const auto& [c, widget] : made) {
+        if (c->kind != ControlKind::Label || c->rect.w != 0) continue;
+        const QRect label = widget->geometry();
+        int room = label.width();
+        for (const ControlTemplate& other : dialog.controls) {
+            if (IsStatic(other.kind) || !other.visible) continue;
+            const QRect r = made.at(&other)->geometry();
+            const bool sameRow = r.top() < label.bottom() && r.bottom() > label.top();
+            if (sameRow && r.left() > label.left() && r.left() < label.left() + room)
+                room = r.left() - label.left() - 2;
+        }
+        if (room >= label.width()) continue;
+        auto* text = static_cast<QLabel*>(widget);
+        text->setWordWrap(true);
+        widget->setGeometry(label.left(), label.top(), room,
+                            std::max(label.height(), text->heightForWidth(room)));
+    }
+}
+
+} // namespace
+
+BuiltDialog BuildDialog(const DialogTemplate& dialog, DialogWindow& window,
+                        std::function<void(int controlId)> onClick)
+{
+    BuiltDialog built;
+    built.base = DialogBaseUnits(window.font());
+    QWidget* previousTabStop = nullptr;
+    std::unordered_map<const ControlTemplate*, QWidget*> made;
+    for (const ControlTemplate& c : dialog.controls) {
+        QWidget* widget = MakeControl(c, &window, onClick);
+        made[&c] = widget;
+        widget->setGeometry(Geometry(c, widget, built.base));
+        if (!c.visible) widget->setVisible(false);
+        window.WatchKeys(widget);
+        if (c.id != 0) {
+            DialogWindow::SetControlId(widget, c.id);
+            built.controls[c.id] = widget;
+        }
+        if (c.tabStop) {
+            widget->setFocusPolicy(Qt::StrongFocus);
+            if (previousTabStop) QWidget::setTabOrder(previousTabStop, widget);
+            previousTabStop = widget;
+        } else if (!IsStatic(c.kind)) {
+            widget->setFocusPolicy(Qt::ClickFocus);
+        }
+    }
+    KeepLabelsClear(dialog, made);
+    return built;
+}

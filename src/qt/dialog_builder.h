@@ -1,0 +1,24 @@
+// Dialog template 102 as real widgets on a dialog window.
+#pragma once
+
+#include "app/dialog_template.h"
+#include "qt/dialog_units.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <unordered_map>
+
+class DialogWindow;
+
+struct BuiltDialog {
+    BaseUnits base;
+    std::unordered_map<int, QWidget*> controls;   // by control ID
+};
+
+// Creates every control of `dialog` on `window` at its converted position, in
+// template order (group boxes and labels first, beneath the rest), with the
+// tab order of the template. A click on a button or check box calls onClick
+// with its ID; a check box has toggled by then.
+BuiltDialog BuildDialog(const DialogTemplate& dialog, DialogWindow& window,
+                        std::function<void(int controlId)> onClick);

@@ -1,0 +1,15 @@
+// A run without a display: the dialog is rendered offscreen, saved as a
+// picture beside the program, and closed again.
+#pragma once
+
+#include <string>
+
+class QtHost;
+
+// True when neither an X nor a Wayland display is there; the Qt platform is
+// then set to offscreen. Call before the host is made.
+bool PrepareHeadlessRun();
+// Where the headless run saves the dialog: k360-dialog.png beside the program.
+std::string HeadlessScreenshotPath();
+// Once the dialog is shown: save it to `path`, print the path, close it.
+void ScreenshotThenClose(QtHost& host, const std::string& path);

@@ -1,0 +1,393 @@
+#include "qt/qt_host.h"
+
+#include "app/dialog_template.h"
+#include "qt/delivery_mailbox.h"
+#include "qt/dialog_builder.h"
+#include "qt/dialog_window.h"
+#include "qt/icons.h"
+#include "qt/widget_text.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <clocale>
+
+namespace {
+
+const char* const kApplicationTitle = "ORVELIX-K360";
+
+QColor ToColor(Rgb c)
+{
+    return QColor(c.r, c.g, c.b);
+}
+
+// The template asks for SimSun; where it is missing the CJK font the project
+// installs stands in, so texts and metrics do not depend on fontconfig's pick.
+QFont DialogFont(const DialogTemplate& dialog)
+{
+    const QString face = QString::fromUtf8(dialog.fontFace.data(), qsizetype(dialog.fontFace.size()));
+    QFont::insertSubstitutions(face, {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                                      QStringLiteral("WenQuanYi Micro Hei")});
+    QFont::insertSubstitutions(QStringLiteral("SimSun"),
+                               {QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    QFont font(face);
+    font.setPointSize(dialog.fontPoints);
+    return font;
+}
+
+void InsertPlain(QTextEdit* view, QTextCursor::MoveOperation where, const Text& text)
+{
+    // One cursor insertion: no undo record, cost in proportion to the text.
+    QTextCursor cursor(view->document());
+    cursor.movePosition(where);
+    cursor.insertText(WithNewlines(ToQString(text)));
+}
+
+} // namespace
+
+QtHost::QtHost(int& argc, char** argv) : m_guiThread(std::this_thread::get_id())
+{
+    if (!QApplication::instance()) m_app = std::make_unique<QApplication>(argc, argv);
+    // The dialog formats numbers itself, printf-style: keep them in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_mailbox = std::make_unique<DeliveryMailbox>([this](DeliveryRequest& r) { Handle(r); });
+}
+
+QtHost::~QtHost()
+{
+    m_timers.clear();
+    m_controls.clear();
+    m_window.reset();
+    m_mailbox.reset();
+}
+
+bool QtHost::OnGuiThread() const
+{
+    return std::this_thread::get_id() == m_guiThread;
+}
+
+void QtHost::SetDialogBkColor(Rgb background, Rgb text)
+{
+    m_background = background;
+    m_textColour = text;
+    m_colours = true;
+}
+
+void QtHost::ApplyColours(QWidget* widget) const
+{
+    if (!m_colours) return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, ToColor(m_background));
+    palette.setColor(QPalette::WindowText, ToColor(m_textColour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+int QtHost::RunModal(DialogProcedure& dialog)
+{
+    const DialogTemplate& t = ConfigDialogTemplate();
+    m_window = std::make_unique<DialogWindow>();
+    DialogWindow& window = *m_window;
+    window.setWindowTitle(QString::fromUtf8(t.caption.data(), qsizetype(t.caption.size())));
+    window.setFont(DialogFont(t));
+    ApplyColours(&window);
+
+    BuiltDialog built = BuildDialog(t, window, [this](int id) {
+        if (m_dialog) m_dialog->OnCommand(id);
+    });
+    m_controls = std::move(built.controls);
+    window.setFixedSize(MulDiv(t.width, built.base.cx, 4), MulDiv(t.height, built.base.cy, 8));
+
+    QEventLoop loop;
+    window.onKey = [this](int vk, int id) {
+        if (!m_dialog) return false;
+        WindowMessage message;
+        message.message = WM_KEYDOWN;
+        message.wParam = static_cast<uintptr_t>(vk);
+        message.control = id;
+        return m_dialog->PreTranslateMessage(message) != 0;
+    };
+    window.onClose = [this, &loop] {
+        if (m_dialog) m_dialog->OnDestroy();
+        loop.quit();
+    };
+
+    m_dialog = &dialog;
+    dialog.OnInitDialog();
+    window.show();
+    if (m_shownHook) {
+        QTimer::singleShot(0, &window, [this] {
+            auto hook = std::move(m_shownHook);
+            m_shownHook = nullptr;
+            hook(*this);
+        });
+    }
+    loop.exec();
+
+    // The window is gone: what still arrives (a delivery served while the
+    // port closes) has nobody to handle it.
+    m_dialog = nullptr;
+    m_timers.clear();
+    m_controls.clear();
+    m_window.reset();
+    return 2;   // closed as a cancel
+}
+
+void QtHost::SetIcon(int iconId, bool)
+{
+    if (m_window) m_window->setWindowIcon(ApplicationIcon(iconId));
+}
+
+// ---- Controls ----
+
+QWidget* QtHost::Control(int id) const
+{
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QWidget* QtHost::Window() const
+{
+    return m_window.get();
+}
+
+Text QtHost::GetWindowText(int id) const
+{
+    QWidget* w = Control(id);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQString(b->text());
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQString(e->text());
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return FromQString(WithCrLf(e->toPlainText()));
+    if (auto* e = qobject_cast<QTextEdit*>(w)) return FromQString(WithCrLf(e->toPlainText()));
+    if (auto* l = qobject_cast<QLabel*>(w)) return FromQString(l->text());
+    if (auto* c = qobject_cast<QComboBox*>(w)) return FromQString(c->currentText());
+    return {};
+}
+
+void QtHost::SetWindowText(int id, const Text& text)
+{
+    QWidget* w = Control(id);
+    const QString s = ToQString(text);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(s);
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(s);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlainText(WithNewlines(s));
+    else if (auto* e = qobject_cast<QTextEdit*>(w)) e->setPlainText(WithNewlines(s));
+    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(s);
+}
+
+void QtHost::EnableWindow(int id, bool enable)
+{
+    if (QWidget* w = Control(id)) w->setEnabled(enable);
+}
+
+bool QtHost::IsWindowEnabled(int id) const
+{
+    QWidget* w = Control(id);
+    return w && w->isEnabled();
+}
+
+void QtHost::ShowWindow(int id, bool show)
+{
+    if (QWidget* w = Control(id)) w->setVisible(show);
+}
+
+bool QtHost::IsWindowVisible(int id) const
+{
+    // The control's own state: the dialog asks before it is first shown too.
+    QWidget* w = Control(id);
+    return w && !w->isHidden();
+}
+
+// ---- Drop-down lists ----
+
+int QtHost::AddString(int id, const Text& item)
+{
+    auto* c = qobject_cast<QComboBox*>(Control(id));
+    if (!c) return -1;
+    const int selected = c->currentIndex();
+    c->addItem(ToQString(item));
+    // Adding to an empty list selects nothing by itself.
+    c->setCurrentIndex(selected);
+    return c->count() - 1;
+}
+
+int QtHost::GetCount(int id) const
+{
+    auto* c = qobject_cast<QComboBox*>(Control(id));
+    return c ? c->count() : 0;
+}
+
+Text QtHost::GetLBText(int id, int index) const
+{
+    auto* c = qobject_cast<QComboBox*>(Control(id));
+    return c && index >= 0 && index < c->count() ? FromQString(c->itemText(index)) : Text();
+}
+
+int QtHost::GetCurSel(int id) const
+{
+    auto* c = qobject_cast<QComboBox*>(Control(id));
+    return c ? c->currentIndex() : -1;
+}
+
+void QtHost::SetCurSel(int id, int index)
+{
+    auto* c = qobject_cast<QComboBox*>(Control(id));
+    if (!c) return;
+    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+}
+
+void QtHost::SetItemTip(int id, int index, const Text& tip)
+{
+    auto* c = qobject_cast<QComboBox*>(Control(id));
+    if (c && index >= 0 && index < c->count()) c->setItemData(index, ToQString(tip), Qt::ToolTipRole);
+}
+
+// ---- Check boxes ----
+
+int QtHost::GetCheck(int id) const
+{
+    auto* b = qobject_cast<QCheckBox*>(Control(id));
+    return b && b->isChecked() ? 1 : 0;
+}
+
+void QtHost::SetCheck(int id, int check)
+{
+    if (auto* b = qobject_cast<QCheckBox*>(Control(id))) b->setChecked(check != 0);
+}
+
+// ---- The receive view ----
+
+void QtHost::InsertAtStart(int id, const Text& text)
+{
+    if (auto* v = qobject_cast<QTextEdit*>(Control(id))) InsertPlain(v, QTextCursor::Start, text);
+}
+
+void QtHost::AppendAtEnd(int id, const Text& text)
+{
+    if (auto* v = qobject_cast<QTextEdit*>(Control(id))) InsertPlain(v, QTextCursor::End, text);
+}
+
+int QtHost::GetLineCount(int id) const
+{
+    auto* v = qobject_cast<QTextEdit*>(Control(id));
+    return v ? v->document()->blockCount() : 1;
+}
+
+// ---- Timers ----
+
+void QtHost::SetTimer(unsigned id, unsigned ms)
+{
+    std::unique_ptr<QTimer>& timer = m_timers[id];
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id] {
+            if (m_dialog) m_dialog->OnTimer(id);
+        });
+    }
+    timer->start(static_cast<int>(std::min<unsigned>(ms, 0x7FFFFFFF)));
+}
+
+void QtHost::KillTimer(unsigned id)
+{
+    auto it = m_timers.find(id);
+    if (it != m_timers.end()) it->second->stop();
+}
+
+// ---- Boxes and deliveries ----
+
+void QtHost::ShowBox(const Text& text, const Text& caption, bool error)
+{
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    error ? ToQString(caption) : QString::fromLatin1(kApplicationTitle),
+                    ToQString(text), QMessageBox::Ok, m_window.get());
+    box.setTextFormat(Qt::PlainText);
+    ApplyColours(&box);
+    box.exec();   // timers and deliveries go on under the box
+}
+
+void QtHost::Handle(DeliveryRequest& r)
+{
+    if (r.kind == DeliveryRequest::Kind::Box) {
+        ShowBox(r.text, r.caption, r.error);
+        return;
+    }
+    r.result = m_dialog ? m_dialog->OnMessage(r.message, r.wParam, r.lParam) : 0;
+}
+
+intptr_t QtHost::Request(DeliveryRequest request)
+{
+    if (OnGuiThread()) {
+        Handle(request);
+        return request.result;
+    }
+    return m_mailbox->Deliver(std::move(request));
+}
+
+void QtHost::MessageBox(const Text& text)
+{
+    DeliveryRequest r;
+    r.kind = DeliveryRequest::Kind::Box;
+    r.text = text;
+    Request(std::move(r));
+}
+
+void QtHost::ErrorBox(const Text& text, const Text& caption)
+{
+    DeliveryRequest r;
+    r.kind = DeliveryRequest::Kind::Box;
+    r.text = text;
+    r.caption = caption;
+    r.error = true;
+    Request(std::move(r));
+}
+
+intptr_t QtHost::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    DeliveryRequest r;
+    r.message = message;
+    r.wParam = wParam;
+    r.lParam = lParam;
+    return Request(std::move(r));
+}
+
+void QtHost::ServeDeliveries()
+{
+    m_mailbox->ServeWaiting();
+}
+
+// ---- Headless runs and tests ----
+
+void QtHost::SetShownHook(std::function<void(QtHost&)> hook)
+{
+    m_shownHook = std::move(hook);
+}
+
+void QtHost::CloseWindow()
+{
+    if (m_window) m_window->close();
+}
+
+QImage QtHost::Screenshot() const
+{
+    return m_window ? m_window->grab().toImage() : QImage();
+}
+
+bool QtHost::SaveScreenshot(const std::string& path) const
+{
+    const QImage image = Screenshot();
+    return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
+}
