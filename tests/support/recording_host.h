@@ -123,14 +123,16 @@ class RecordingHost : public WindowHost
     {
         Request r;
         r.kind = Kind::Box;
-        r.box = {text.bytes(), "", false};
+        Box box{text.bytes(), "", false};
+        r.box = &box;
         Deliver(r);
     }
     void ErrorBox(const Text& text, const Text& caption) override
     {
         Request r;
         r.kind = Kind::Box;
-        r.box = {text.bytes(), caption.bytes(), true};
+        Box box{text.bytes(), caption.bytes(), true};
+        r.box = &box;
         Deliver(r);
     }
     void ServeDeliveries() override { ServeOne(); }
@@ -164,7 +166,7 @@ class RecordingHost : public WindowHost
     struct Request {
         Kind kind = Kind::Message;
         Message message{};
-        Box box;
+        const Box* box = nullptr; // the sender's, alive while it waits
     };
     enum : int { kEmpty = 0, kFull = 1, kDone = 2 };
 
@@ -191,8 +193,8 @@ class RecordingHost : public WindowHost
             if (record) messages.push_back(r.message);
             if (onMessage) onMessage(r.message);
         } else {
-            boxes.push_back(r.box);
-            if (onBox) onBox(r.box);
+            boxes.push_back(*r.box);
+            if (onBox) onBox(*r.box);
         }
     }
 
