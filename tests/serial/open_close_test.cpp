@@ -211,6 +211,10 @@ TEST_F(PortOnPty, ClosingWithOutputPendingReturnsAtOnce)
 
 TEST_F(PortOnPty, AThousandOpenCloseCyclesLeakNoDescriptorOrThread)
 {
+    // One cycle first, so threads a runtime starts on first use (the
+    // sanitizers' helpers) are there before counting.
+    OpenAndStart();
+    ASSERT_FALSE(HasFatalFailure());
     port.reset();
     int fds = EntriesIn("/proc/self/fd");
     int tasks = EntriesIn("/proc/self/task");
