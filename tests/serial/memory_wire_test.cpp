@@ -84,6 +84,23 @@ TEST_F(PortOnWire, OpensTheNumberedDeviceWithTheDialogSettings)
     EXPECT_TRUE(host.boxes.empty());
 }
 
+TEST_F(PortOnWire, EveryWakeUpActsOnTheAppliedMaskInTableOrder)
+{
+    const uint32_t mask =
+        EV_RXCHAR | EV_RXFLAG | EV_TXEMPTY | EV_CTS | EV_DSR | EV_RLSD | EV_BREAK | EV_ERR | EV_RING;
+    ASSERT_EQ(port.OpenPort(&host, kPort, 9600, 'N', 8, 1, mask, 2048), 1);
+    ASSERT_EQ(port.StartMonitor(), 1);
+    ASSERT_TRUE(Settle());
+    wire->PeerWrite({0x31});
+    ASSERT_TRUE(Settle());
+    std::vector<unsigned> sent;
+    for (const auto& m : host.messages) {
+        sent.push_back(m.message - WM_USER);
+        EXPECT_EQ(m.lParam, kPort);
+    }
+    EXPECT_EQ(sent, (std::vector<unsigned>{7, 2, 1, 4, 5, 8}));
+}
+
 TEST_F(PortOnWire, QuietOnlyWhenEveryByteIsHandedOn)
 {
     OpenAndStart(9600);
