@@ -4,6 +4,7 @@
 #include "radio_model.h"
 #include "sim_line.h"
 #include "sim_loop.h"
+#include "sim_process.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -146,56 +148,35 @@ TEST_F(SimulatorOnPty, SplitReplyArrivesInTwoPartsInOrder)
 TEST(K360simProgram, LinksTracesAndCleansUp)
 {
     namespace fs = std::filesystem;
-    // The build directory: where ctest says, else the one above this test program.
-    const char* env = std::getenv("K360_BUILD_DIR");
-    const std::string buildDir = env != nullptr && env[0] != '\0'
-                                     ? std::string(env)
-                                     : fs::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-    const std::string sim = buildDir + "/k360sim";
-    ASSERT_TRUE(fs::exists(sim));
-    const fs::path home = fs::path(buildDir) / "test-data" / ("k360sim-" + std::to_string(getpid()));
+    const fs::path home = fs::temp_directory_path() / ("k360sim-" + std::to_string(getpid()));
     fs::remove_all(home);
     fs::create_directories(home);
     const fs::path link = home / "k360" / "ports" / "COM4";
-
-    int out[2], err[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(err), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        execl(sim.c_str(), sim.c_str(), "--link", "4", "--channel", "7", nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    // The first line on stdout is the slave's path; the link exists by then.
-    std::string path;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') path += c;
-    ASSERT_FALSE(path.empty());
-    EXPECT_EQ(fs::read_symlink(link), path);
     {
-        ProgramSide program(link.string(), 9600);
-        EXPECT_EQ(program.Exchange("55 AA 03 24 00 00 27", 7), FromHex("55 AB 03 24 07 00 2E"));
+        SimProcess sim({"--link", "4", "--channel", "7"}, home.string());
+        ASSERT_TRUE(sim.Running()) << sim.Error();
+        EXPECT_EQ(fs::read_symlink(link), sim.Path());
+        {
+            ProgramSide program(link.string(), 9600);
+            EXPECT_EQ(program.Exchange("55 AA 03 24 00 00 27", 7), FromHex("55 AB 03 24 07 00 2E"));
+        }
+        const int status = sim.Stop();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+        const std::string& trace = sim.Trace();
+        EXPECT_NE(trace.find(" RX 55 AA 03 24 00 00 27\n"), std::string::npos) << trace;
+        EXPECT_NE(trace.find(" TX 55 AB 03 24 07 00 2E\n"), std::string::npos) << trace;
+        // Every trace line has the one form "t+<ms> RX|TX <hex pairs>".
+        const std::regex form("t\\+[0-9]+ (RX|TX)( [0-9A-F]{2})+");
+        int lines = 0;
+        for (size_t at = 0, end; (end = trace.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = trace.substr(at, end - at);
+            if (line.rfind("t+", 0) != 0) continue;
+            EXPECT_TRUE(std::regex_match(line, form)) << line;
+            ++lines;
+        }
+        EXPECT_EQ(lines, 2);
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
-
-    std::string trace;
-    char buf[512];
-    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) trace.append(buf, static_cast<size_t>(n));
-    EXPECT_NE(trace.find(" RX 55 AA 03 24 00 00 27\n"), std::string::npos) << trace;
-    EXPECT_NE(trace.find(" TX 55 AB 03 24 07 00 2E\n"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("t+"), std::string::npos);
-    close(out[0]);
-    close(err[0]);
     fs::remove_all(home);
 }
 

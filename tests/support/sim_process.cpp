@@ -1,0 +1,121 @@
+#include "sim_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string SimProcess::Program()
+{
+    const char* env = std::getenv("K360_BUILD_DIR");
+    if (env != nullptr && env[0] != '\0') return std::string(env) + "/k360sim";
+    // Test programs live in <build>/tests/.
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path().parent_path() / "k360sim").string();
+}
+
+SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& configHome)
+{
+    const std::string program = Program();
+    if (access(program.c_str(), X_OK) != 0) {
+        m_error = program + ": " + std::strerror(errno);
+        return;
+    }
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        m_error = std::strerror(errno);
+        return;
+    }
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        m_error = std::strerror(errno);
+        close(out[0]);
+        close(out[1]);
+        return;
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // The child's environment, made before fork: only exec-safe calls after it.
+    std::vector<std::string> envText{"XDG_CONFIG_HOME=" + configHome};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) envText.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        m_error = std::strerror(errno);
+        close(out[0]);
+        close(err[0]);
+        return;
+    }
+    m_pid = pid;
+    m_stderr = err[0];
+    fcntl(m_stderr, F_SETFL, O_NONBLOCK);
+    // The first line on stdout is the slave's path; any link exists by then.
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') m_path += c;
+    close(out[0]);
+    if (m_path.empty()) {
+        Stop();
+        m_error = "k360sim did not start: " + m_trace;
+    }
+}
+
+SimProcess::~SimProcess()
+{
+    Stop();
+    if (m_stderr >= 0) close(m_stderr);
+}
+
+int SimProcess::Stop()
+{
+    if (m_pid <= 0) return -1;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    Drain(true);
+    return status;
+}
+
+const std::string& SimProcess::Trace()
+{
+    Drain(false);
+    return m_trace;
+}
+
+void SimProcess::Drain(bool toTheEnd)
+{
+    if (m_stderr < 0) return;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(m_stderr, buf, sizeof buf);
+        if (n > 0) {
+            m_trace.append(buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && toTheEnd) {
+            pollfd p{m_stderr, POLLIN, 0};
+            if (poll(&p, 1, 1000) > 0) continue;
+        }
+        return;
+    }
+}

@@ -1,0 +1,46 @@
+// k360sim as a child process, for tests that talk to it through a real
+// pseudo-terminal (the serial tests, the Qt host end to end):
+//
+//     SimProcess sim({"--link", "1", "--baud", "19200"}, configHome);
+//     ASSERT_TRUE(sim.Running()) << sim.Error();
+//     ... the program opens COM1 (configHome/k360/ports/COM1 -> sim.Path()) ...
+//     sim.Stop();                       // SIGTERM; the link goes away
+//     EXPECT_NE(sim.Trace().find(" RX 55 AA 04 27"), std::string::npos);
+//
+// configHome becomes the child's XDG_CONFIG_HOME, so --link puts COMn in
+// configHome/k360/ports/. The destructor stops the child if it still runs.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class SimProcess {
+public:
+    SimProcess(const std::vector<std::string>& args, const std::string& configHome);
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // The k360sim program of this build (beside the test folder's programs,
+    // or where K360_BUILD_DIR says).
+    static std::string Program();
+
+    bool Running() const { return m_pid > 0; }
+    const std::string& Error() const { return m_error; }
+    // The pseudo-terminal's slave: what the program opens.
+    const std::string& Path() const { return m_path; }
+    // Sends SIGTERM and waits; the exit status as waitpid gives it (-1 when not running).
+    int Stop();
+    // The wire trace so far (all of it once stopped).
+    const std::string& Trace();
+
+private:
+    void Drain(bool block);
+
+    pid_t m_pid = -1;
+    int m_stderr = -1;
+    std::string m_path;
+    std::string m_error;
+    std::string m_trace;
+};
