@@ -14,7 +14,7 @@ inline constexpr uint8_t kRequest = 0xAA;
 inline constexpr uint8_t kReply = 0xAB;
 // The longest request the radio accepts is 11 bytes (L = 7); anything with a
 // length byte beyond this is taken as garbage rather than waited for.
-inline constexpr uint8_t kMaxLength = 0x20;
+inline constexpr uint8_t kMaxLength = 0x07;
 
 // 16-bit sum of bytes 2..L+1 of a frame whose first L+2 bytes are given.
 uint16_t Checksum(const uint8_t* frame, size_t lengthByte);

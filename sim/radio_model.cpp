@@ -52,10 +52,18 @@ void RadioModel::SetFrequencyMhz(int channel, double mhz)
     m_state.fields[static_cast<size_t>(channel - 1)] = EncodeFrequencyField(mhz).field;
 }
 
-std::vector<RadioModel::Reply> RadioModel::Receive(const uint8_t* bytes, size_t count, int lineSpeed)
+std::vector<RadioModel::Reply> RadioModel::Receive(const uint8_t* bytes, size_t count, int lineSpeed,
+                                                  int64_t nowMs)
 {
     std::vector<Reply> out;
     if (count == 0) return out;
+    if (nowMs >= 0) {
+        if (m_lastByteMs >= 0 && nowMs - m_lastByteMs > kFrameGapMs && !m_pending.empty()) {
+            m_garbage += m_pending.size();
+            m_pending.clear();
+        }
+        m_lastByteMs = nowMs;
+    }
     if (lineSpeed != m_state.serialBaud) {
         // At the wrong rate every byte is a framing error: nothing of a frame
         // in progress survives.

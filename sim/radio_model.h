@@ -8,7 +8,9 @@
 //
 // The radio reassembles frames across calls, skips bytes until a header
 // 55 AA with a plausible length starts, and drops frames whose checksum is
-// wrong or whose command it does not know (no reply). Bytes at a speed other
+// wrong or whose command it does not know (no reply). Given the arrival time,
+// it also forgets a frame begun more than kFrameGapMs before its next byte,
+// as a UART's receiver does after an idle line. Bytes at a speed other
 // than its own serial baud rate are garbage to it: they are dropped and break
 // any frame in progress. A baud change takes effect once its acknowledgement
 // has gone out: the ack's Reply::speed is the old rate, SerialBaud() the new.
@@ -62,11 +64,14 @@ public:
     explicit RadioModel(RadioState state, RadioFaults faults = {})
         : m_state(state), m_faults(std::move(faults)) {}
 
-    // Bytes arriving at lineSpeed; the replies, in the order they go out.
-    std::vector<Reply> Receive(const uint8_t* bytes, size_t count, int lineSpeed);
-    std::vector<Reply> Receive(const std::vector<uint8_t>& bytes, int lineSpeed)
+    static constexpr int64_t kFrameGapMs = 100;
+
+    // Bytes arriving at lineSpeed (at time nowMs, when known: -1 for not);
+    // the replies, in the order they go out.
+    std::vector<Reply> Receive(const uint8_t* bytes, size_t count, int lineSpeed, int64_t nowMs = -1);
+    std::vector<Reply> Receive(const std::vector<uint8_t>& bytes, int lineSpeed, int64_t nowMs = -1)
     {
-        return Receive(bytes.data(), bytes.size(), lineSpeed);
+        return Receive(bytes.data(), bytes.size(), lineSpeed, nowMs);
     }
 
     const RadioState& State() const { return m_state; }
@@ -95,6 +100,7 @@ private:
     RadioState m_state;
     RadioFaults m_faults;
     std::vector<uint8_t> m_pending;   // bytes of a frame not yet complete
+    int64_t m_lastByteMs = -1;
     std::vector<std::vector<uint8_t>> m_requests;
     size_t m_garbage = 0;
 };

@@ -71,7 +71,7 @@ private:
         const int speed = m_line.LineSpeed();
         Trace(true, buf, static_cast<size_t>(n));
         const Clock::time_point now = Clock::now();
-        for (RadioModel::Reply& r : m_radio.Receive(buf, static_cast<size_t>(n), speed)) {
+        for (RadioModel::Reply& r : m_radio.Receive(buf, static_cast<size_t>(n), speed, Ms())) {
             Pending p{now + std::chrono::milliseconds(r.delayMs), std::move(r.bytes)};
             auto at = m_pending.end();
             while (at != m_pending.begin() && std::prev(at)->due > p.due) --at;

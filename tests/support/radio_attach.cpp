@@ -32,7 +32,7 @@ std::shared_ptr<AttachedRadio> AttachRadio(VirtualHost& host, std::shared_ptr<Me
         const int64_t now = hostPtr->Now();
         const int lineSpeed = wire->ProgramSpeed();
         radio->trace.push_back({now, true, lineSpeed, bytes});
-        for (RadioModel::Reply& reply : radio->model.Receive(bytes, lineSpeed)) {
+        for (RadioModel::Reply& reply : radio->model.Receive(bytes, lineSpeed, now)) {
             auto send = [radio, wire, hostPtr, bytes = std::move(reply.bytes), speed = reply.speed]() {
                 wire->SetPeerSpeed(speed);
                 wire->PeerWrite(bytes);

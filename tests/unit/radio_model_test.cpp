@@ -188,6 +188,20 @@ TEST(RadioModel, ReassemblesFramesAcrossChunksAndSkipsGarbage)
     EXPECT_EQ(radio.Channel(), 1);
 }
 
+TEST(RadioModel, AFrameLeftUnfinishedOnAnIdleLineIsForgotten)
+{
+    RadioModel radio;
+    const Bytes head = B("55 AA 03 33");
+    const Bytes rest = B("00 00 36");
+    EXPECT_TRUE(radio.Receive(head, 9600, 1000).empty());
+    EXPECT_EQ(radio.Receive(rest, 9600, 1000 + RadioModel::kFrameGapMs).size(), 1u);   // still one frame
+    EXPECT_TRUE(radio.Receive(head, 9600, 2000).empty());
+    EXPECT_TRUE(radio.Receive(rest, 9600, 2001 + RadioModel::kFrameGapMs).empty());    // too late: garbage
+    // A cut-off frame does not swallow the next request either.
+    EXPECT_TRUE(radio.Receive(B("55 AA 07 20"), 9600, 3000).empty());
+    EXPECT_EQ(radio.Receive(B(request::kLinkCheck.text), 9600, 3500).size(), 1u);
+}
+
 TEST(RadioModel, Faults)
 {
     const Bytes probe = B(request::kProbe.text);
