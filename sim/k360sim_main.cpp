@@ -14,7 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 int g_stopPipe[2] = {-1, -1};
 
@@ -27,7 +28,8 @@ void OnStopSignal(int)
 bool InstallStopSignals()
 {
     if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    struct sigaction sa {};
+    struct sigaction sa {
+    };
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
@@ -55,9 +57,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::unique_ptr<SimLine> line = options.device.empty()
-                                        ? SimLine::CreatePty(error)
-                                        : SimLine::OpenDevice(options.device, options.state.serialBaud, error);
+    std::unique_ptr<SimLine> line =
+        options.device.empty() ? SimLine::CreatePty(error)
+                               : SimLine::OpenDevice(options.device, options.state.serialBaud, error);
     if (!line) {
         std::fprintf(stderr, "k360sim: %s\n", error.c_str());
         return 1;

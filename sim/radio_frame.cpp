@@ -1,11 +1,13 @@
 #include "radio_frame.h"
 
-namespace radio_frame {
+namespace radio_frame
+{
 
 uint16_t Checksum(const uint8_t* frame, size_t lengthByte)
 {
     unsigned sum = 0;
-    for (size_t i = 2; i <= lengthByte + 1; ++i) sum += frame[i];
+    for (size_t i = 2; i <= lengthByte + 1; ++i)
+        sum += frame[i];
     return static_cast<uint16_t>(sum & 0xFFFF);
 }
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace radio_frame {
+namespace radio_frame
+{
 
 inline constexpr uint8_t kHeader = 0x55;
 inline constexpr uint8_t kRequest = 0xAA;

@@ -2,7 +2,8 @@
 
 #include "radio_frame.h"
 
-namespace {
+namespace
+{
 
 constexpr uint8_t kProbe = 0x27;
 constexpr uint8_t kLinkCheck = 0x33;
@@ -22,14 +23,21 @@ constexpr uint8_t kSelectTestStop = 0x09;
 std::optional<int> SerialBaudForCode(uint8_t code)
 {
     switch (code) {
-    case 0x01: return 9600;
-    case 0x00: return 19200;
-    case 0x05: return 38400;
-    default: return std::nullopt;
+    case 0x01:
+        return 9600;
+    case 0x00:
+        return 19200;
+    case 0x05:
+        return 38400;
+    default:
+        return std::nullopt;
     }
 }
 
-bool ValidChannel(uint8_t c) { return c >= 1 && c <= 8; }
+bool ValidChannel(uint8_t c)
+{
+    return c >= 1 && c <= 8;
+}
 
 } // namespace
 
@@ -37,7 +45,8 @@ RadioState::RadioState()
 {
     static constexpr double kFactory[8] = {463.125, 464.125, 465.125, 466.125,
                                            463.625, 464.625, 465.625, 466.625};
-    for (size_t i = 0; i < fields.size(); ++i) fields[i] = EncodeFrequencyField(kFactory[i]).field;
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i] = EncodeFrequencyField(kFactory[i]).field;
 }
 
 double RadioModel::FrequencyMhz(int channel) const
@@ -53,7 +62,7 @@ void RadioModel::SetFrequencyMhz(int channel, double mhz)
 }
 
 std::vector<RadioModel::Reply> RadioModel::Receive(const uint8_t* bytes, size_t count, int lineSpeed,
-                                                  int64_t nowMs)
+                                                   int64_t nowMs)
 {
     std::vector<Reply> out;
     if (count == 0) return out;
@@ -83,12 +92,21 @@ void RadioModel::Parse(std::vector<Reply>& out)
         ++m_garbage;
     };
     while (!m_pending.empty()) {
-        if (m_pending[0] != radio_frame::kHeader) { dropOne(); continue; }
+        if (m_pending[0] != radio_frame::kHeader) {
+            dropOne();
+            continue;
+        }
         if (m_pending.size() < 2) return;
-        if (m_pending[1] != radio_frame::kRequest) { dropOne(); continue; }
+        if (m_pending[1] != radio_frame::kRequest) {
+            dropOne();
+            continue;
+        }
         if (m_pending.size() < 3) return;
         const uint8_t length = m_pending[2];
-        if (length < 2 || length > radio_frame::kMaxLength) { dropOne(); continue; }
+        if (length < 2 || length > radio_frame::kMaxLength) {
+            dropOne();
+            continue;
+        }
         const size_t total = static_cast<size_t>(length) + 4;
         if (m_pending.size() < total) return;
         const uint16_t sum = radio_frame::Checksum(m_pending.data(), length);
@@ -102,7 +120,7 @@ void RadioModel::Parse(std::vector<Reply>& out)
         m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(total));
         m_requests.push_back(frame);
         if (m_faults.silent) continue;
-        const int speed = m_state.serialBaud;   // before a baud change takes effect
+        const int speed = m_state.serialBaud; // before a baud change takes effect
         std::optional<std::vector<uint8_t>> reply = Answer(frame);
         if (!reply) continue;
         if (m_faults.noAckFor && *m_faults.noAckFor == frame[3]) continue;
@@ -131,7 +149,8 @@ std::optional<std::vector<uint8_t>> RadioModel::Answer(const std::vector<uint8_t
     case kReadFrequencies: {
         if (dataSize != 1 || data[0] != 0x01) return std::nullopt;
         std::vector<uint8_t> out{0x01};
-        for (const FrequencyField& f : m_state.fields) out.insert(out.end(), f.bytes.begin(), f.bytes.end());
+        for (const FrequencyField& f : m_state.fields)
+            out.insert(out.end(), f.bytes.begin(), f.bytes.end());
         return BuildReply(kReadFrequencies, out);
     }
     case kReadAirBaud:

@@ -31,9 +31,9 @@ inline constexpr uint8_t kAirBaud9600 = 0x20;
 inline constexpr uint8_t kAirBaud19200 = 0x80;
 
 struct RadioState {
-    int serialBaud = 9600;                    // 9600, 19200 or 38400
-    int channel = 1;                          // 1-8
-    std::array<FrequencyField, 8> fields;     // channel 1 first, as programmed
+    int serialBaud = 9600;                // 9600, 19200 or 38400
+    int channel = 1;                      // 1-8
+    std::array<FrequencyField, 8> fields; // channel 1 first, as programmed
     uint8_t airBaudCode = kAirBaud9600;
     TestMode testMode = TestMode::Off;
 
@@ -43,26 +43,29 @@ struct RadioState {
 };
 
 struct RadioFaults {
-    bool silent = false;                  // answers nothing
-    int lateMs = 0;                       // every reply goes out this much later
-    bool split = false;                   // each reply in two parts...
-    int splitGapMs = 600;                 // ...this far apart (600: the next reply window)
-    std::vector<uint8_t> noise;           // sent right before each reply (empty: none)
-    bool probeVariant21 = false;          // probe answer 0E 21 instead of 0E 12
-    std::optional<uint8_t> noAckFor;      // command code whose acknowledgement is withheld
+    bool silent = false;             // answers nothing
+    int lateMs = 0;                  // every reply goes out this much later
+    bool split = false;              // each reply in two parts...
+    int splitGapMs = 600;            // ...this far apart (600: the next reply window)
+    std::vector<uint8_t> noise;      // sent right before each reply (empty: none)
+    bool probeVariant21 = false;     // probe answer 0E 21 instead of 0E 12
+    std::optional<uint8_t> noAckFor; // command code whose acknowledgement is withheld
 };
 
-class RadioModel {
-public:
+class RadioModel
+{
+  public:
     struct Reply {
         std::vector<uint8_t> bytes;
-        int delayMs = 0;     // after the arrival of the request's last byte
-        int speed = 9600;    // the line speed the bytes go out at
+        int delayMs = 0;  // after the arrival of the request's last byte
+        int speed = 9600; // the line speed the bytes go out at
     };
 
     RadioModel() = default;
     explicit RadioModel(RadioState state, RadioFaults faults = {})
-        : m_state(state), m_faults(std::move(faults)) {}
+        : m_state(state), m_faults(std::move(faults))
+    {
+    }
 
     static constexpr int64_t kFrameGapMs = 100;
 
@@ -91,7 +94,7 @@ public:
     const std::vector<std::vector<uint8_t>>& Requests() const { return m_requests; }
     size_t GarbageBytes() const { return m_garbage; }
 
-private:
+  private:
     void Parse(std::vector<Reply>& out);
     // The reply data for one request frame; nullopt when the radio keeps quiet.
     std::optional<std::vector<uint8_t>> Answer(const std::vector<uint8_t>& frame);
@@ -99,7 +102,7 @@ private:
 
     RadioState m_state;
     RadioFaults m_faults;
-    std::vector<uint8_t> m_pending;   // bytes of a frame not yet complete
+    std::vector<uint8_t> m_pending; // bytes of a frame not yet complete
     int64_t m_lastByteMs = -1;
     std::vector<std::vector<uint8_t>> m_requests;
     size_t m_garbage = 0;

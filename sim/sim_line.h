@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
-class SimLine {
-public:
+class SimLine
+{
+  public:
     // A pseudo-terminal; the slave is kept open by the simulator (raw, 9600
     // baud) so the master never sees a hang-up when the program closes and
     // reopens it. nullptr with error set when it cannot be made.

@@ -9,7 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::string Errno(const char* what)
 {
@@ -30,9 +31,13 @@ bool MakeRaw(int fd, int baud)
     return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-class PtyLine final : public SimLine {
-public:
-    PtyLine(int master, int slave, std::string path) : m_master(master), m_slave(slave), m_path(std::move(path)) {}
+class PtyLine final : public SimLine
+{
+  public:
+    PtyLine(int master, int slave, std::string path)
+        : m_master(master), m_slave(slave), m_path(std::move(path))
+    {
+    }
     ~PtyLine() override
     {
         close(m_slave);
@@ -48,14 +53,15 @@ public:
     }
     void SetOwnSpeed(int) override {}
 
-private:
+  private:
     int m_master;
     int m_slave;
     std::string m_path;
 };
 
-class DeviceLine final : public SimLine {
-public:
+class DeviceLine final : public SimLine
+{
+  public:
     DeviceLine(int fd, std::string path, int baud) : m_fd(fd), m_path(std::move(path)), m_baud(baud) {}
     ~DeviceLine() override
     {
@@ -72,7 +78,7 @@ public:
         if (MakeRaw(m_fd, baud)) m_baud = baud;
     }
 
-private:
+  private:
     int m_fd;
     std::string m_path;
     int m_baud;

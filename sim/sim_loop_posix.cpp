@@ -10,7 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -19,10 +20,13 @@ struct Pending {
     std::vector<uint8_t> bytes;
 };
 
-class Simulator {
-public:
+class Simulator
+{
+  public:
     Simulator(SimLine& line, RadioModel& radio, std::FILE* trace)
-        : m_line(line), m_radio(radio), m_trace(trace), m_start(Clock::now()) {}
+        : m_line(line), m_radio(radio), m_trace(trace), m_start(Clock::now())
+    {
+    }
 
     int Run(int stopFd)
     {
@@ -40,11 +44,12 @@ public:
         }
     }
 
-private:
+  private:
     int TimeoutMs() const
     {
         if (m_pending.empty()) return -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_pending.front().due - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_pending.front().due - Clock::now());
         return left.count() <= 0 ? 0 : static_cast<int>(left.count()) + 1;
     }
 
@@ -74,7 +79,8 @@ private:
         for (RadioModel::Reply& r : m_radio.Receive(buf, static_cast<size_t>(n), speed, Ms())) {
             Pending p{now + std::chrono::milliseconds(r.delayMs), std::move(r.bytes)};
             auto at = m_pending.end();
-            while (at != m_pending.begin() && std::prev(at)->due > p.due) --at;
+            while (at != m_pending.begin() && std::prev(at)->due > p.due)
+                --at;
             m_pending.insert(at, std::move(p));
         }
         return true;

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 bool ToInt(const std::string& text, int& out, int base = 10)
 {
@@ -93,9 +94,12 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
             out.state.fields[static_cast<size_t>(n - 1)] = EncodeFrequencyField(mhz).field;
         } else if (a == "--air-baud") {
             if (!value(v)) return false;
-            if (v == "9600") out.state.airBaudCode = kAirBaud9600;
-            else if (v == "19200") out.state.airBaudCode = kAirBaud19200;
-            else return (error = "--air-baud takes 9600 or 19200"), false;
+            if (v == "9600")
+                out.state.airBaudCode = kAirBaud9600;
+            else if (v == "19200")
+                out.state.airBaudCode = kAirBaud19200;
+            else
+                return (error = "--air-baud takes 9600 or 19200"), false;
         } else if (a == "--silent") {
             out.faults.silent = true;
         } else if (a == "--late") {
@@ -113,7 +117,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
             noiseWanted = true;
         } else if (a == "--noise-bytes") {
             if (!value(v)) return false;
-            if (!ToHexBytes(v, out.faults.noise)) return (error = "--noise-bytes takes hex pairs, e.g. \"00 FF\""), false;
+            if (!ToHexBytes(v, out.faults.noise))
+                return (error = "--noise-bytes takes hex pairs, e.g. \"00 FF\""), false;
         } else if (a == "--probe-variant-21") {
             out.faults.probeVariant21 = true;
         } else if (a == "--no-ack") {
@@ -133,36 +138,35 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
 
 std::string SimUsage()
 {
-    return
-        "usage: k360sim [options]\n"
-        "A simulated UHF data radio on a serial line, speaking the radio's frame protocol.\n"
-        "It answers only at its own serial baud rate, read from the line the program set.\n"
-        "\n"
-        "Line:\n"
-        "  --device PATH        use this serial device instead of a new pseudo-terminal\n"
-        "  --link N             link the line as COMN in the ports folder\n"
-        "                       ($XDG_CONFIG_HOME/k360/ports/, default ~/.config/k360/ports/);\n"
-        "                       the link is removed on exit (SIGINT, SIGTERM)\n"
-        "  --quiet              no wire trace on stderr\n"
-        "\n"
-        "Radio state (factory: 9600 baud, channel 1, air 9600, 463.125 464.125 465.125 466.125\n"
-        "463.625 464.625 465.625 466.625 MHz):\n"
-        "  --baud B             serial baud rate it listens at: 9600, 19200 or 38400\n"
-        "  --channel C          current channel 1-8\n"
-        "  --freq C=MHZ         channel C's frequency, 450-470 MHz (snapped down to 25 kHz)\n"
-        "  --air-baud B         air baud rate: 9600 or 19200\n"
-        "\n"
-        "Faults:\n"
-        "  --silent             answer nothing\n"
-        "  --late MS            send every reply MS milliseconds late\n"
-        "  --split              send every reply in two halves, 600 ms apart\n"
-        "  --split-gap MS       ... MS milliseconds apart (implies --split)\n"
-        "  --noise              send the bytes 00 FF 7E before every reply\n"
-        "  --noise-bytes HEX    ... these bytes instead, e.g. \"32 A0\"\n"
-        "  --probe-variant-21   answer the probe with 0E 21 instead of 0E 12\n"
-        "  --no-ack CMD         withhold the reply to command code CMD (hex, e.g. 28, 07, 20)\n"
-        "  -h, --help           this text\n"
-        "\n"
-        "Wire trace on stderr, one line per chunk: t+<ms> RX <hex> (from the program),\n"
-        "t+<ms> TX <hex> (to the program), ms counted from the start.\n";
+    return "usage: k360sim [options]\n"
+           "A simulated UHF data radio on a serial line, speaking the radio's frame protocol.\n"
+           "It answers only at its own serial baud rate, read from the line the program set.\n"
+           "\n"
+           "Line:\n"
+           "  --device PATH        use this serial device instead of a new pseudo-terminal\n"
+           "  --link N             link the line as COMN in the ports folder\n"
+           "                       ($XDG_CONFIG_HOME/k360/ports/, default ~/.config/k360/ports/);\n"
+           "                       the link is removed on exit (SIGINT, SIGTERM)\n"
+           "  --quiet              no wire trace on stderr\n"
+           "\n"
+           "Radio state (factory: 9600 baud, channel 1, air 9600, 463.125 464.125 465.125 466.125\n"
+           "463.625 464.625 465.625 466.625 MHz):\n"
+           "  --baud B             serial baud rate it listens at: 9600, 19200 or 38400\n"
+           "  --channel C          current channel 1-8\n"
+           "  --freq C=MHZ         channel C's frequency, 450-470 MHz (snapped down to 25 kHz)\n"
+           "  --air-baud B         air baud rate: 9600 or 19200\n"
+           "\n"
+           "Faults:\n"
+           "  --silent             answer nothing\n"
+           "  --late MS            send every reply MS milliseconds late\n"
+           "  --split              send every reply in two halves, 600 ms apart\n"
+           "  --split-gap MS       ... MS milliseconds apart (implies --split)\n"
+           "  --noise              send the bytes 00 FF 7E before every reply\n"
+           "  --noise-bytes HEX    ... these bytes instead, e.g. \"32 A0\"\n"
+           "  --probe-variant-21   answer the probe with 0E 21 instead of 0E 12\n"
+           "  --no-ack CMD         withhold the reply to command code CMD (hex, e.g. 28, 07, 20)\n"
+           "  -h, --help           this text\n"
+           "\n"
+           "Wire trace on stderr, one line per chunk: t+<ms> RX <hex> (from the program),\n"
+           "t+<ms> TX <hex> (to the program), ms counted from the start.\n";
 }

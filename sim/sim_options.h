@@ -7,12 +7,12 @@
 #include <vector>
 
 struct SimOptions {
-    std::string device;      // empty: a new pseudo-terminal
-    int link = 0;            // n of COMn to link in the ports folder; 0: no link
+    std::string device; // empty: a new pseudo-terminal
+    int link = 0;       // n of COMn to link in the ports folder; 0: no link
     RadioState state;
     RadioFaults faults;
     bool help = false;
-    bool quiet = false;      // no wire trace
+    bool quiet = false; // no wire trace
 };
 
 // Parses argv[1..]; false with a message in error for anything it does not take.

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The frequencies the demo programs: the two ends of the range, values on the
 // 25 kHz grid, and one (463.13) that the program snaps down to 463.125.
@@ -29,27 +30,32 @@ const char* const kDemoFrequencies[8] = {"450.0000", "452.5000", "455.1250", "45
 
 // A poll of a condition every 100 ms of real time, up to a limit.
 constexpr int kPollMs = 100;
-constexpr int kLinkLimitMs = 20000;    // three scans and three link attempts at worst: about 12 s
-constexpr int kChainLimitMs = 10000;   // read about 2 s, programming about 5 s
+constexpr int kLinkLimitMs = 20000;  // three scans and three link attempts at worst: about 12 s
+constexpr int kChainLimitMs = 10000; // read about 2 s, programming about 5 s
 
-class Demo {
-public:
+class Demo
+{
+  public:
     explicit Demo(QtHost& host) : m_host(host) {}
 
     void Begin()
     {
         Say("the dialog is up; opening COM1");
         // Keep the whole log in view: auto clear would empty it past 20 lines.
-        if (auto* box = qobject_cast<QAbstractButton*>(m_host.Control(IDC_AUTO_CLEAR)); box && box->isChecked())
+        if (auto* box = qobject_cast<QAbstractButton*>(m_host.Control(IDC_AUTO_CLEAR));
+            box && box->isChecked())
             box->click();
         if (!SelectPort("COM1")) return Finish("COM1 is not in the port list: nothing linked as COM1");
         Click(IDC_OPEN_CLOSE);
         m_marks = CountOf({"电台连通", "电台连接失败"});
-        WaitFor([this] { return CountOf({"电台连通", "电台连接失败"}) > m_marks; }, kLinkLimitMs,
-                [this] { AfterLink(); }, "the link check did not end");
+        WaitFor(
+            [this] {
+                return CountOf({"电台连通", "电台连接失败"}) > m_marks;
+            },
+            kLinkLimitMs, [this] { AfterLink(); }, "the link check did not end");
     }
 
-private:
+  private:
     void AfterLink()
     {
         Shot(1, "link");
@@ -63,7 +69,8 @@ private:
     {
         Shot(2, "read");
         Say("programming eight frequencies");
-        for (int k = 0; k < 8; ++k) Type(IDC_FREQ1 + k, kDemoFrequencies[k]);
+        for (int k = 0; k < 8; ++k)
+            Type(IDC_FREQ1 + k, kDemoFrequencies[k]);
         Click(IDC_SET);
         WaitForChainEnd([this] { AfterProgram(); });
     }
@@ -92,7 +99,7 @@ private:
         m_limitMs = limitMs;
         m_clock.start();
         if (m_poll == nullptr) {
-            m_poll = new QTimer(m_host.Window());   // goes with the window
+            m_poll = new QTimer(m_host.Window()); // goes with the window
             QObject::connect(m_poll, &QTimer::timeout, [this] { Tick(); });
         }
         m_poll->start(kPollMs);
@@ -104,7 +111,7 @@ private:
         if (m_done()) {
             m_poll->stop();
             std::function<void()> next = std::move(m_next);
-            next();   // may arm the next wait
+            next(); // may arm the next wait
         } else if (m_clock.elapsed() > m_limitMs) {
             m_poll->stop();
             Finish(m_failure);
@@ -157,7 +164,8 @@ private:
         const std::string view = ViewUtf8();
         int n = 0;
         for (const char* needle : needles)
-            for (size_t at = view.find(needle); at != std::string::npos; at = view.find(needle, at + 1)) ++n;
+            for (size_t at = view.find(needle); at != std::string::npos; at = view.find(needle, at + 1))
+                ++n;
         return n;
     }
 
@@ -165,18 +173,23 @@ private:
     {
         const std::string path = QCoreApplication::applicationDirPath().toStdString() + "/k360-demo-" +
                                  std::to_string(n) + "-" + stage + ".png";
-        if (m_host.SaveScreenshot(path)) Say("screenshot: " + path);
-        else Say("could not save the screenshot to " + path);
+        if (m_host.SaveScreenshot(path))
+            Say("screenshot: " + path);
+        else
+            Say("could not save the screenshot to " + path);
     }
 
     void Finish(const std::string& failure)
     {
         std::string view = ViewUtf8();
         // The view keeps the platform's CR LF line ends; a terminal wants LF.
-        for (size_t at; (at = view.find("\r\n")) != std::string::npos;) view.erase(at, 1);
+        for (size_t at; (at = view.find("\r\n")) != std::string::npos;)
+            view.erase(at, 1);
         std::printf("---- receive view ----\n%s\n----------------------\n", view.c_str());
-        if (failure.empty()) Say("done: link up, settings read, eight frequencies programmed");
-        else Say("stopped: " + failure);
+        if (failure.empty())
+            Say("done: link up, settings read, eight frequencies programmed");
+        else
+            Say("stopped: " + failure);
         std::fflush(stdout);
         m_host.CloseWindow();
     }

@@ -23,20 +23,23 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 
 Bytes FromHex(const std::string& hex)
 {
     Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 3) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 3)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
 // The program's end: the slave, raw, at one speed.
-class ProgramSide {
-public:
+class ProgramSide
+{
+  public:
     ProgramSide(const std::string& path, int baud)
     {
         m_fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -70,12 +73,13 @@ public:
         return got;
     }
 
-private:
+  private:
     int m_fd = -1;
 };
 
-class SimulatorOnPty : public ::testing::Test {
-protected:
+class SimulatorOnPty : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         std::string error;
@@ -124,7 +128,7 @@ TEST_F(SimulatorOnPty, AnswersAtItsRateOnlyAndFollowsItsBaudChangeAcrossReopens)
     {
         ProgramSide at19200(line->Path(), 19200);
         EXPECT_EQ(at19200.Exchange(kProbe, 8), kProbeAnswer);
-        EXPECT_EQ(at19200.Exchange("55 AA 03 28 05 00 30", 6), kAck);   // to 38400, acked at 19200
+        EXPECT_EQ(at19200.Exchange("55 AA 03 28 05 00 30", 6), kAck); // to 38400, acked at 19200
         EXPECT_EQ(at19200.Exchange(kProbe, 8), Bytes{});
     }
     ProgramSide at38400(line->Path(), 38400);

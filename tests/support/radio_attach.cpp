@@ -42,8 +42,10 @@ std::shared_ptr<AttachedRadio> AttachRadio(VirtualHost& host, std::shared_ptr<Me
                 if (radio->pendingReplies == 0) wire->SetPeerSpeed(radio->model.SerialBaud());
             };
             ++radio->pendingReplies;
-            if (reply.delayMs <= 0) send();
-            else hostPtr->At(now + reply.delayMs, std::move(send));
+            if (reply.delayMs <= 0)
+                send();
+            else
+                hostPtr->At(now + reply.delayMs, std::move(send));
         }
         if (radio->pendingReplies == 0) wire->SetPeerSpeed(radio->model.SerialBaud());
         return true;

@@ -26,13 +26,13 @@ struct AttachedRadio {
 
     // Everything that crossed the wire at the radio's end, in order.
     struct Traffic {
-        int64_t at;                  // virtual time
-        bool toRadio;                // true: the program's bytes, as the radio received them
-        int speed;                   // the line speed: the program's (toRadio) or the radio's
+        int64_t at;   // virtual time
+        bool toRadio; // true: the program's bytes, as the radio received them
+        int speed;    // the line speed: the program's (toRadio) or the radio's
         std::vector<uint8_t> bytes;
     };
     std::vector<Traffic> trace;
-    int pendingReplies = 0;          // replies scheduled and not yet on the wire
+    int pendingReplies = 0; // replies scheduled and not yet on the wire
 
     // The bytes the program sent, each chunk as it was taken off the wire.
     std::vector<std::vector<uint8_t>> Received() const;

@@ -39,14 +39,16 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& 
         return;
     }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     // The child's environment, made before fork: only exec-safe calls after it.
     std::vector<std::string> envText{"XDG_CONFIG_HOME=" + configHome};
     for (char** e = environ; *e != nullptr; ++e)
         if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) envText.emplace_back(*e);
     std::vector<char*> envp;
-    for (std::string& e : envText) envp.push_back(e.data());
+    for (std::string& e : envText)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     const pid_t pid = fork();
@@ -69,7 +71,8 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& 
     fcntl(m_stderr, F_SETFL, O_NONBLOCK);
     // The first line on stdout is the slave's path; any link exists by then.
     char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') m_path += c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        m_path += c;
     close(out[0]);
     if (m_path.empty()) {
         Stop();

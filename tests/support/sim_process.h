@@ -15,8 +15,9 @@
 #include <sys/types.h>
 #include <vector>
 
-class SimProcess {
-public:
+class SimProcess
+{
+  public:
     SimProcess(const std::vector<std::string>& args, const std::string& configHome);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
@@ -35,7 +36,7 @@ public:
     // The wire trace so far (all of it once stopped).
     const std::string& Trace();
 
-private:
+  private:
     void Drain(bool block);
 
     pid_t m_pid = -1;

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string Hex(const uint8_t* bytes, size_t count)
 {
@@ -63,13 +64,11 @@ TEST(FrequencyField, EndsOfTheRangeAndTheDownwardSnap)
         const char* field;
         double snapped;
     } cases[] = {
-        {450.0, "00 02 00", 450.0},       // N = 0, P = 512
-        {470.0, "64 08 40", 470.0},       // N = 1600, P = 2112
-        {463.125, "41 A6 1A", 463.125},   // N = 1050, P = 1562
-        {463.1249, "41 86 18", 463.1},
-        {463.13, "41 A6 1A", 463.125},
-        {450.0249, "00 02 00", 450.0},
-        {450.025, "00 22 02", 450.025},
+        {450.0, "00 02 00", 450.0},     // N = 0, P = 512
+        {470.0, "64 08 40", 470.0},     // N = 1600, P = 2112
+        {463.125, "41 A6 1A", 463.125}, // N = 1050, P = 1562
+        {463.1249, "41 86 18", 463.1},  {463.13, "41 A6 1A", 463.125},
+        {450.0249, "00 02 00", 450.0},  {450.025, "00 22 02", 450.025},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mhz);
@@ -83,7 +82,8 @@ TEST(FrequencyFrame, ChecksumAboveFFCarriesItsHighByte)
 {
     const FrequencyFrame f = BuildFrequencyFrame(1, 463.125);
     unsigned sum = 0;
-    for (int i = 2; i <= 8; ++i) sum += f.bytes[static_cast<size_t>(i)];
+    for (int i = 2; i <= 8; ++i)
+        sum += f.bytes[static_cast<size_t>(i)];
     EXPECT_EQ(sum, 0x12Du);
     EXPECT_EQ(f.bytes[9], 0x01);
     EXPECT_EQ(f.bytes[10], 0x2D);
@@ -98,14 +98,15 @@ TEST(FrequencyFrame, EveryChannelAndGridPointRoundTripsThroughTheDecoder)
         const int channel = 1 + step % 8;
         const FrequencyFrame f = BuildFrequencyFrame(channel, mhz);
         ASSERT_EQ(f.bytes[5], channel);
-        const std::string hex = Hex(f.bytes.data() + 6, 3);   // "D1D2 D3x .."
+        const std::string hex = Hex(f.bytes.data() + 6, 3); // "D1D2 D3x .."
         const double back = DecodeFrequencyField(hex[0], hex[1], hex[3]);
         char shown[32], expected[32];
         std::snprintf(shown, sizeof shown, "%.4f", back);
         std::snprintf(expected, sizeof expected, "%.4f", f.snappedMhz);
         ASSERT_STREQ(shown, expected) << "at " << mhz;
         unsigned sum = 0;
-        for (int i = 2; i <= 8; ++i) sum += f.bytes[static_cast<size_t>(i)];
+        for (int i = 2; i <= 8; ++i)
+            sum += f.bytes[static_cast<size_t>(i)];
         ASSERT_EQ(f.bytes[9] * 256 + f.bytes[10], static_cast<int>(sum));
     }
 }
@@ -124,11 +125,10 @@ TEST(DecodeFrequencyField, FromTheReplyText)
         char d1, d2, d3;
         const char* shown;
     } cases[] = {
-        {'6', '4', '0', "470.0000"},
-        {'4', '1', 'a', "463.1250"},             // lower case is a hex digit too
-        {'4', '1', ' ', "463.2000"},             // N = 0x41 * 16 + 16 = 1056
-        {'\0', '\0', '\0', "504.6000"},          // past the end: (16*16+16)*16+16 = 4368
-        {'G', '0', '0', "501.2000"},             // 16*256 = 4096
+        {'6', '4', '0', "470.0000"},    {'4', '1', 'a', "463.1250"}, // lower case is a hex digit too
+        {'4', '1', ' ', "463.2000"},                                 // N = 0x41 * 16 + 16 = 1056
+        {'\0', '\0', '\0', "504.6000"},                              // past the end: (16*16+16)*16+16 = 4368
+        {'G', '0', '0', "501.2000"},                                 // 16*256 = 4096
     };
     for (const auto& c : cases) {
         std::snprintf(text, sizeof text, "%.4f", DecodeFrequencyField(c.d1, c.d2, c.d3));
@@ -138,14 +138,16 @@ TEST(DecodeFrequencyField, FromTheReplyText)
 
 std::vector<const Request*> Catalogue()
 {
-    std::vector<const Request*> all{&request::kProbe,        &request::kFixedFrame,
-                                    &request::kLinkCheck,    &request::kReadChannel,
-                                    &request::kReadFrequencies, &request::kReadAirBaud,
-                                    &request::kStartTest1,   &request::kStartTest2,
-                                    &request::kStopTest};
-    for (const Request& r : request::kSetRadioBaud) all.push_back(&r);
-    for (const Request& r : request::kSwitchChannel) all.push_back(&r);
-    for (const Request& r : request::kSetAirBaud) all.push_back(&r);
+    std::vector<const Request*> all{
+        &request::kProbe,       &request::kFixedFrame,      &request::kLinkCheck,
+        &request::kReadChannel, &request::kReadFrequencies, &request::kReadAirBaud,
+        &request::kStartTest1,  &request::kStartTest2,      &request::kStopTest};
+    for (const Request& r : request::kSetRadioBaud)
+        all.push_back(&r);
+    for (const Request& r : request::kSwitchChannel)
+        all.push_back(&r);
+    for (const Request& r : request::kSetAirBaud)
+        all.push_back(&r);
     return all;
 }
 
@@ -168,7 +170,8 @@ TEST(Catalogue, EveryRequestParsesToItsByteCountAndCarriesItsChecksum)
         const size_t length = b[2];
         ASSERT_EQ(length, b.size() - 4);
         unsigned sum = 0;
-        for (size_t i = 2; i <= length + 1; ++i) sum += b[i];
+        for (size_t i = 2; i <= length + 1; ++i)
+            sum += b[i];
         EXPECT_EQ(b[length + 2], (sum >> 8) & 0xFF);
         EXPECT_EQ(b[length + 3], sum & 0xFF);
         EXPECT_NE(r->reply, nullptr);
@@ -219,12 +222,9 @@ TEST(Catalogue, ReplyPatterns)
         const char* text;
         int minLength;
     } cases[] = {
-        {&reply::kAck, "55 AB 02 20 00 22", 17},
-        {&reply::kProbe12, "55 AB 04 27 0E 12", 17},
-        {&reply::kProbe21, "55 AB 04 27 0E 21", 17},
-        {&reply::kChannel, "55 AB 03 24 0", 14},
-        {&reply::kFrequencies, "55 AB 1B 21 01", 86},
-        {&reply::kAirBaud9600, "55 AB 03 23 20", 14},
+        {&reply::kAck, "55 AB 02 20 00 22", 17},       {&reply::kProbe12, "55 AB 04 27 0E 12", 17},
+        {&reply::kProbe21, "55 AB 04 27 0E 21", 17},   {&reply::kChannel, "55 AB 03 24 0", 14},
+        {&reply::kFrequencies, "55 AB 1B 21 01", 86},  {&reply::kAirBaud9600, "55 AB 03 23 20", 14},
         {&reply::kAirBaud19200, "55 AB 03 23 80", 14},
     };
     ASSERT_EQ(reply::kAll.size(), 7u);
@@ -238,7 +238,8 @@ TEST(Catalogue, ReplyPatterns)
     EXPECT_EQ(ack, (std::vector<uint8_t>{0x55, 0xAB, 0x02, 0x20, 0x00, 0x22}));
     // Pattern lengths in characters: 17, 17, 17, 13, 14, 14, 14.
     const size_t lengths[] = {17, 17, 17, 13, 14, 14, 14};
-    for (size_t i = 0; i < reply::kAll.size(); ++i) EXPECT_EQ(reply::kAll[i].text.size(), lengths[i]);
+    for (size_t i = 0; i < reply::kAll.size(); ++i)
+        EXPECT_EQ(reply::kAll[i].text.size(), lengths[i]);
 }
 
 } // namespace

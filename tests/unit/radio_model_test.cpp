@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 
@@ -40,7 +41,8 @@ std::string Hex(const Bytes& bytes)
 std::string Answer(RadioModel& radio, std::string_view request, int speed = 9600)
 {
     Bytes all;
-    for (const RadioModel::Reply& r : radio.Receive(B(request), speed)) all.insert(all.end(), r.bytes.begin(), r.bytes.end());
+    for (const RadioModel::Reply& r : radio.Receive(B(request), speed))
+        all.insert(all.end(), r.bytes.begin(), r.bytes.end());
     return Hex(all);
 }
 
@@ -48,7 +50,7 @@ const std::string kAck = "55 AB 02 20 00 22";
 
 TEST(RadioModel, AnswersEveryCataloguedRequestAsTheFrameRuleSays)
 {
-    RadioModel radio;   // factory state: channel 1, air 9600
+    RadioModel radio; // factory state: channel 1, air 9600
     const struct {
         std::string_view request;
         std::string reply;
@@ -59,16 +61,17 @@ TEST(RadioModel, AnswersEveryCataloguedRequestAsTheFrameRuleSays)
         {request::kReadAirBaud.text, "55 AB 03 23 20 00 46"},
         {request::kReadFrequencies.text,
          "55 AB 1B 21 01 41 A6 1A 46 A6 6A 4B A6 BA 50 A7 0A 44 26 42 49 26 92 4E 26 E2 53 27 32 08 EF"},
-        {request::kFixedFrame.text, ""},   // not a frame of its protocol
+        {request::kFixedFrame.text, ""}, // not a frame of its protocol
     };
-    for (const auto& c : cases) EXPECT_EQ(Answer(radio, c.request), c.reply) << c.request;
+    for (const auto& c : cases)
+        EXPECT_EQ(Answer(radio, c.request), c.reply) << c.request;
 }
 
 TEST(RadioModel, FrequencyAnswerMatchesTheReadersPatternAndDecodes)
 {
     RadioModel radio;
     const std::string text = Answer(radio, request::kReadFrequencies.text);
-    ASSERT_EQ(text.size(), 92u);   // 31 bytes, trimmed
+    ASSERT_EQ(text.size(), 92u); // 31 bytes, trimmed
     EXPECT_EQ(text.find(reply::kFrequencies.text), 0u);
     const double factory[8] = {463.125, 464.125, 465.125, 466.125, 463.625, 464.625, 465.625, 466.625};
     for (int i = 0; i < 8; ++i) {
@@ -111,9 +114,9 @@ TEST(RadioModel, ProgrammedFrequenciesAreReadBackAsProgrammed)
         EXPECT_EQ(radio.Field(k).bytes, EncodeFrequencyField(mhz[k - 1]).field.bytes);
     }
     const std::string text = Answer(radio, request::kReadFrequencies.text);
-    EXPECT_EQ(text.substr(15, 8), "00 02 00");          // 450 MHz, channel 1
-    EXPECT_EQ(text.substr(78, 8), "64 08 40");          // 470 MHz, channel 8
-    EXPECT_DOUBLE_EQ(radio.FrequencyMhz(5), 463.125);   // snapped by the sender
+    EXPECT_EQ(text.substr(15, 8), "00 02 00");        // 450 MHz, channel 1
+    EXPECT_EQ(text.substr(78, 8), "64 08 40");        // 470 MHz, channel 8
+    EXPECT_DOUBLE_EQ(radio.FrequencyMhz(5), 463.125); // snapped by the sender
 }
 
 TEST(RadioModel, BaudChangeIsAcknowledgedAtTheOldRateThenTakesEffect)
@@ -177,13 +180,14 @@ TEST(RadioModel, ReassemblesFramesAcrossChunksAndSkipsGarbage)
         // Two requests in one chunk: two replies in order.
         {"55 AA 03 33 00 00 36 55 AA 03 23 00 00 26", kAck + " 55 AB 03 23 20 00 46"},
         // Well-formed frames the radio does not know, or with values it has not got.
-        {"55 AA 03 28 03 00 2E", ""},                   // no such serial rate
-        {"55 AA 06 07 09 00 00 00 00 16", ""},          // no channel 9
-        {"55 AA 04 20 05 40 00 69", ""},                // no such air rate
-        {"55 AA 03 99 00 00 9C", ""},                   // no such command
-        {"55 AB 02 20 00 22", ""},                      // a reply is not a request
+        {"55 AA 03 28 03 00 2E", ""},          // no such serial rate
+        {"55 AA 06 07 09 00 00 00 00 16", ""}, // no channel 9
+        {"55 AA 04 20 05 40 00 69", ""},       // no such air rate
+        {"55 AA 03 99 00 00 9C", ""},          // no such command
+        {"55 AB 02 20 00 22", ""},             // a reply is not a request
     };
-    for (const auto& c : cases) EXPECT_EQ(Answer(radio, c.chunk), c.reply) << c.chunk;
+    for (const auto& c : cases)
+        EXPECT_EQ(Answer(radio, c.chunk), c.reply) << c.chunk;
     EXPECT_EQ(radio.SerialBaud(), 9600);
     EXPECT_EQ(radio.Channel(), 1);
 }
@@ -194,9 +198,9 @@ TEST(RadioModel, AFrameLeftUnfinishedOnAnIdleLineIsForgotten)
     const Bytes head = B("55 AA 03 33");
     const Bytes rest = B("00 00 36");
     EXPECT_TRUE(radio.Receive(head, 9600, 1000).empty());
-    EXPECT_EQ(radio.Receive(rest, 9600, 1000 + RadioModel::kFrameGapMs).size(), 1u);   // still one frame
+    EXPECT_EQ(radio.Receive(rest, 9600, 1000 + RadioModel::kFrameGapMs).size(), 1u); // still one frame
     EXPECT_TRUE(radio.Receive(head, 9600, 2000).empty());
-    EXPECT_TRUE(radio.Receive(rest, 9600, 2001 + RadioModel::kFrameGapMs).empty());    // too late: garbage
+    EXPECT_TRUE(radio.Receive(rest, 9600, 2001 + RadioModel::kFrameGapMs).empty()); // too late: garbage
     // A cut-off frame does not swallow the next request either.
     EXPECT_TRUE(radio.Receive(B("55 AA 07 20"), 9600, 3000).empty());
     EXPECT_EQ(radio.Receive(B(request::kLinkCheck.text), 9600, 3500).size(), 1u);
@@ -209,7 +213,7 @@ TEST(RadioModel, Faults)
         RadioModel radio;
         radio.Faults().silent = true;
         EXPECT_TRUE(radio.Receive(probe, 9600).empty());
-        EXPECT_EQ(radio.Requests().size(), 1u);   // heard, not answered
+        EXPECT_EQ(radio.Requests().size(), 1u); // heard, not answered
     }
     {
         RadioModel radio;
@@ -244,15 +248,16 @@ TEST(RadioModel, Faults)
         RadioModel radio;
         radio.Faults().noAckFor = 0x07;
         EXPECT_EQ(Answer(radio, request::kSwitchChannel[2].text), "");
-        EXPECT_EQ(radio.Channel(), 3);   // carried out, only the answer is lost
+        EXPECT_EQ(radio.Channel(), 3); // carried out, only the answer is lost
         EXPECT_EQ(Answer(radio, request::kLinkCheck.text), kAck);
     }
 }
 
 // The model on an in-memory wire in the virtual-clock host, driven from the
 // program's end of the wire as the port engine drives it.
-class AttachedRadioTest : public ::testing::Test {
-protected:
+class AttachedRadioTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         radio = AttachRadio(host, wire);
@@ -294,7 +299,7 @@ TEST_F(AttachedRadioTest, RepliesAtTheVirtualTimeTheyAreDue)
     host.Advance(1000);
     Send(request::kProbe.text);
     host.Settle();
-    EXPECT_EQ(Read(), "55 AB 04 27 0E 12 00 4B");   // no delay: at the same virtual time
+    EXPECT_EQ(Read(), "55 AB 04 27 0E 12 00 4B"); // no delay: at the same virtual time
     ASSERT_EQ(radio->trace.size(), 2u);
     EXPECT_EQ(radio->trace[1].at, 1000);
 
@@ -309,7 +314,7 @@ TEST_F(AttachedRadioTest, RepliesAtTheVirtualTimeTheyAreDue)
 TEST_F(AttachedRadioTest, FollowsTheProgramsLineSpeedAndItsOwnBaudChange)
 {
     SetSpeed(19200);
-    Send(request::kProbe.text);   // garbled on the way: the radio is at 9600
+    Send(request::kProbe.text); // garbled on the way: the radio is at 9600
     host.Settle();
     EXPECT_EQ(Read(), "");
     ASSERT_EQ(radio->Received().size(), 1u);
@@ -318,10 +323,10 @@ TEST_F(AttachedRadioTest, FollowsTheProgramsLineSpeedAndItsOwnBaudChange)
     SetSpeed(9600);
     Send(request::kSetRadioBaud[1].text);
     host.Settle();
-    EXPECT_EQ(Read(), kAck);        // the ack still at 9600
+    EXPECT_EQ(Read(), kAck); // the ack still at 9600
     EXPECT_EQ(wire->PeerSpeed(), 19200);
 
-    Send(request::kProbe.text);     // the program still at 9600: no answer
+    Send(request::kProbe.text); // the program still at 9600: no answer
     host.Settle();
     EXPECT_EQ(Read(), "");
     SetSpeed(19200);

@@ -6,20 +6,23 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(SimOptions, StateAndFaults)
 {
     SimOptions o;
     std::string error;
-    ASSERT_TRUE(ParseSimOptions({"--link", "3", "--baud", "19200", "--channel", "5", "--freq", "2=470",
-                                 "--freq", "8=463.13", "--air-baud", "19200", "--late", "250", "--split-gap",
-                                 "40", "--noise", "--probe-variant-21", "--no-ack", "0x28", "--device", "/dev/ttyUSB0"},
-                                o, error))
+    ASSERT_TRUE(ParseSimOptions(
+        {"--link",   "3",     "--baud",      "19200",       "--channel",  "5",
+         "--freq",   "2=470", "--freq",      "8=463.13",    "--air-baud", "19200",
+         "--late",   "250",   "--split-gap", "40",          "--noise",    "--probe-variant-21",
+         "--no-ack", "0x28",  "--device",    "/dev/ttyUSB0"},
+        o, error))
         << error;
     EXPECT_EQ(o.link, 3);
     EXPECT_EQ(o.device, "/dev/ttyUSB0");
@@ -40,15 +43,15 @@ TEST(SimOptions, StateAndFaults)
     EXPECT_EQ(n.faults.noise, (std::vector<uint8_t>{0x32, 0xA0}));
     EXPECT_TRUE(n.faults.silent);
     EXPECT_EQ(n.faults.splitGapMs, 600);
-    EXPECT_EQ(n.state.serialBaud, 9600);   // factory state untouched
+    EXPECT_EQ(n.state.serialBaud, 9600); // factory state untouched
 }
 
 TEST(SimOptions, RefusesWhatItCannotTake)
 {
     const std::vector<std::vector<std::string>> bad = {
-        {"--baud", "4800"}, {"--baud"},          {"--channel", "0"},       {"--channel", "9"},
-        {"--freq", "1"},    {"--freq", "9=460"}, {"--freq", "1=449.99"},   {"--freq", "1=4x0"},
-        {"--late", "-1"},   {"--no-ack", "1FF"}, {"--noise-bytes", "5G"},  {"--link", "0"},
+        {"--baud", "4800"},      {"--baud"},          {"--channel", "0"},      {"--channel", "9"},
+        {"--freq", "1"},         {"--freq", "9=460"}, {"--freq", "1=449.99"},  {"--freq", "1=4x0"},
+        {"--late", "-1"},        {"--no-ack", "1FF"}, {"--noise-bytes", "5G"}, {"--link", "0"},
         {"--air-baud", "38400"}, {"--whatever"},
     };
     for (const auto& args : bad) {
@@ -61,8 +64,8 @@ TEST(SimOptions, RefusesWhatItCannotTake)
     std::string error;
     ASSERT_TRUE(ParseSimOptions({"--help"}, o, error));
     EXPECT_TRUE(o.help);
-    for (const char* option : {"--device", "--link", "--baud", "--channel", "--freq", "--air-baud", "--silent",
-                               "--late", "--split", "--noise", "--probe-variant-21", "--no-ack"})
+    for (const char* option : {"--device", "--link", "--baud", "--channel", "--freq", "--air-baud",
+                               "--silent", "--late", "--split", "--noise", "--probe-variant-21", "--no-ack"})
         EXPECT_NE(SimUsage().find(option), std::string::npos) << option;
 }
 
@@ -74,9 +77,10 @@ TEST(PortLink, CreatedReplacedAndRemovedOnlyWhenItIsOurs)
     std::string error;
     ASSERT_TRUE(CreatePortLink(folder.string(), 1, "/dev/pts/77", error)) << error;
     EXPECT_EQ(fs::read_symlink(folder / "COM1"), "/dev/pts/77");
-    ASSERT_TRUE(CreatePortLink(folder.string(), 1, "/dev/pts/78", error)) << error;   // a stale link is replaced
+    ASSERT_TRUE(CreatePortLink(folder.string(), 1, "/dev/pts/78", error))
+        << error; // a stale link is replaced
     EXPECT_EQ(fs::read_symlink(folder / "COM1"), "/dev/pts/78");
-    RemovePortLink(folder.string(), 1, "/dev/pts/77");                                 // not ours any more
+    RemovePortLink(folder.string(), 1, "/dev/pts/77"); // not ours any more
     EXPECT_TRUE(fs::is_symlink(folder / "COM1"));
     RemovePortLink(folder.string(), 1, "/dev/pts/78");
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM1")));
