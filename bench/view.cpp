@@ -18,7 +18,8 @@
 #include <fstream>
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr int kFrames = 100000;
 constexpr int kFrameBytes = 32;
@@ -67,7 +68,8 @@ Run Stream(CConfigDlg& dlg, int frames, int window, bool autoClear, bool frameBr
             run.firstUsPerFrame =
                 std::chrono::duration<double, std::micro>(Clock::now() - windowStart).count() / window;
     }
-    run.lastUsPerFrame = std::chrono::duration<double, std::micro>(Clock::now() - windowStart).count() / window;
+    run.lastUsPerFrame =
+        std::chrono::duration<double, std::micro>(Clock::now() - windowStart).count() / window;
     return run;
 }
 
@@ -79,7 +81,7 @@ int main(int argc, char** argv)
     QtHost host(argc, argv);
     CConfigDlg dlg(host);
     int frames = kFrames;
-    if (argc > 1) frames = std::max(2 * kWindow, std::atoi(argv[1]));   // a shorter run by hand
+    if (argc > 1) frames = std::max(2 * kWindow, std::atoi(argv[1])); // a shorter run by hand
 
     Run plain, cleared;
     double rssMb = 0;
@@ -108,7 +110,8 @@ int main(int argc, char** argv)
         host.CloseWindow();
     });
     host.RunModal(dlg);
-    std::printf("view: first_us_per_frame=%.2f last_us_per_frame=%.2f rss_mb=%.1f autoclear_last_us_per_frame=%.2f\n",
-                plain.firstUsPerFrame, plain.lastUsPerFrame, rssMb, cleared.lastUsPerFrame);
+    std::printf(
+        "view: first_us_per_frame=%.2f last_us_per_frame=%.2f rss_mb=%.1f autoclear_last_us_per_frame=%.2f\n",
+        plain.firstUsPerFrame, plain.lastUsPerFrame, rssMb, cleared.lastUsPerFrame);
     return 0;
 }

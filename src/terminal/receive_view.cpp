@@ -4,7 +4,8 @@
 #include "app/config_dlg.h"
 #include "terminal/hex_codec.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned kFrameTimer = 1;
 constexpr unsigned kFrameGapMs = 50;

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr unsigned kAutoSendTimer = 10;
 constexpr uint32_t kShortestPeriodMs = 30;

@@ -4,10 +4,12 @@
 
 #include <climits>
 
-namespace {
+namespace
+{
 
-class TerminalReceive : public TerminalSession {
-protected:
+class TerminalReceive : public TerminalSession
+{
+  protected:
     void SetUp() override
     {
         TerminalSession::SetUp();
@@ -189,7 +191,8 @@ TEST_F(TerminalReceive, ClearCountersZeroesAllFourAndCountersWrapAt32Bits)
     ASSERT_EQ(Label(IDC_TX_BYTES), "3");
 
     host.Click(IDC_CLEAR_COUNTERS);
-    for (int id : {IDC_RX_FRAMES, IDC_RX_BYTES, IDC_TX_FRAMES, IDC_TX_BYTES}) EXPECT_EQ(Label(id), "0") << id;
+    for (int id : {IDC_RX_FRAMES, IDC_RX_BYTES, IDC_TX_FRAMES, IDC_TX_BYTES})
+        EXPECT_EQ(Label(id), "0") << id;
     EXPECT_EQ(h.dlg.m_nRxFrames + h.dlg.m_nRxBytes + h.dlg.m_nTxFrames + h.dlg.m_nTxBytes, 0);
 
     // Shown as signed numbers, the counters go on past the top of the range.

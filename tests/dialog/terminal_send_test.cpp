@@ -3,24 +3,29 @@
 
 #include <climits>
 
-namespace {
+namespace
+{
 
 const char* const kNotOpen = "串口没有打开";
 const char* const kOpenFirst = "请先打开串口";
 
-class TerminalSend : public TerminalSession {};
+class TerminalSend : public TerminalSession
+{
+};
 
 std::vector<uint8_t> Repeat(const std::vector<uint8_t>& unit, int times)
 {
     std::vector<uint8_t> all;
-    for (int i = 0; i < times; ++i) all.insert(all.end(), unit.begin(), unit.end());
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), unit.begin(), unit.end());
     return all;
 }
 
 std::string RepeatText(const std::string& unit, int times)
 {
     std::string all;
-    for (int i = 0; i < times; ++i) all += unit;
+    for (int i = 0; i < times; ++i)
+        all += unit;
     return all;
 }
 
@@ -30,7 +35,7 @@ TEST_F(TerminalSend, SendBoxReachesThePeerAndIsCounted)
     struct Case {
         const char* name;
         int textForm;
-        std::string box;   // UTF-8, typed into 1025
+        std::string box; // UTF-8, typed into 1025
         std::vector<uint8_t> wire;
         int counted;
     };
@@ -80,8 +85,9 @@ TEST_F(TerminalSend, SendWithThePortClosedTellsTheUserAndCountsNothing)
     EXPECT_TRUE(wire->PeerTake().empty());
 }
 
-class TerminalAutoSend : public TerminalSession {
-protected:
+class TerminalAutoSend : public TerminalSession
+{
+  protected:
     void SetUp() override
     {
         TerminalSession::SetUp();
@@ -195,13 +201,13 @@ TEST_F(TerminalAutoSend, ClosingThePortStopsItAndTheCheckMarkOutlivesTheReopen)
     host.Advance(250);
     ASSERT_EQ(PeerReceived(), Bytes("ABAB"));
 
-    host.Click(IDC_OPEN_CLOSE);   // close
+    host.Click(IDC_OPEN_CLOSE); // close
     host.Advance(1000);
     EXPECT_FALSE(host.TimerArmed(10));
     EXPECT_EQ(host.GetCheck(IDC_AUTO_SEND), 1);
     EXPECT_EQ(h.dlg.m_bAutoSend, 1);
 
-    OpenPort();                   // the counters are cleared after the link gave up
+    OpenPort(); // the counters are cleared after the link gave up
     EXPECT_EQ(host.GetCheck(IDC_AUTO_SEND), 1) << "still checked, yet nothing is sent";
     host.Advance(1000);
     EXPECT_EQ(Label(IDC_TX_FRAMES), "0");

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-class TerminalSession : public ::testing::Test {
-protected:
+class TerminalSession : public ::testing::Test
+{
+  protected:
     // Longer than the whole no-radio link establishment (three scans of three
     // probes, three link-check attempts).
     static constexpr int kLinkGiveUpMs = 20000;
@@ -36,7 +37,8 @@ protected:
         host.Select(IDC_PORT, 0);
         host.Click(IDC_OPEN_CLOSE);
         const int64_t limit = host.Now() + kLinkGiveUpMs;
-        while (!host.IsWindowEnabled(IDC_AUTO_SEND) && host.Now() < limit) host.Advance(100);
+        while (!host.IsWindowEnabled(IDC_AUTO_SEND) && host.Now() < limit)
+            host.Advance(100);
         ASSERT_TRUE(host.IsWindowEnabled(IDC_AUTO_SEND)) << "link establishment did not end";
         ASSERT_TRUE(h.dlg.m_comPort.HasPort());
         ASSERT_EQ(h.dlg.m_bRadioBusy, 0);
@@ -67,7 +69,8 @@ protected:
     int Boxes(const std::string& utf8) const
     {
         int n = 0;
-        for (const VirtualHost::Box& b : host.Boxes()) n += b.TextUtf8() == utf8 ? 1 : 0;
+        for (const VirtualHost::Box& b : host.Boxes())
+            n += b.TextUtf8() == utf8 ? 1 : 0;
         return n;
     }
 
