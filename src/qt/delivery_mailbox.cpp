@@ -15,16 +15,21 @@ using Clock = std::chrono::steady_clock;
 // how long it waits for the next request of a burst.
 constexpr auto kSlice = std::chrono::milliseconds(4);
 constexpr auto kIdle = std::chrono::microseconds(50);
-// How often a sender checks for its answer before it sleeps.
-constexpr int kSenderSpins = 4000;
+// How long a sender waits for its answer before it sleeps.
+constexpr auto kSenderWait = std::chrono::microseconds(20);
+// Waits shorter than this spin on the processor; longer ones give it up, so
+// the other side can run when both share one core.
+constexpr auto kSpin = std::chrono::microseconds(2);
 
-inline void Pause()
+void Pause(Clock::duration waited)
 {
+    if (waited < kSpin) {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
+        __builtin_ia32_pause();
 #endif
+        return;
+    }
+    std::this_thread::yield();
 }
 
 } // namespace
@@ -41,7 +46,10 @@ intptr_t DeliveryMailbox::Deliver(DeliveryRequest request)
     m_state.store(kFull);
     if (!m_awake.exchange(true)) Wake();
 
-    for (int spin = 0; spin < kSenderSpins && m_state.load() != kDone; ++spin) Pause();
+    const auto start = Clock::now();
+    for (auto waited = Clock::duration::zero(); waited < kSenderWait && m_state.load() != kDone;
+         waited = Clock::now() - start)
+        Pause(waited);
     if (m_state.load() != kDone) {
         std::unique_lock<std::mutex> lock(m_sleepLock);
         m_senderAsleep.store(true);
@@ -89,7 +97,7 @@ void DeliveryMailbox::ServeSlice()
         }
         const auto now = Clock::now();
         if (now > end || now - idleSince > kIdle) break;
-        Pause();
+        Pause(now - idleSince);
     }
     m_awake.store(false);
     // A request that came in as the slice ended is served after the loop's

@@ -1,0 +1,270 @@
+// The terminal end to end: the real program on the Qt host, offscreen, with a
+// pseudo-terminal linked as COM1 and the test playing the device at its
+// master side. No radio answers, so after opening, link establishment gives
+// up (about 12 s of real time) and leaves the port as a plain terminal.
+#include "gui_fixture.h"
+
+#include "app/config_app.h"
+#include "app/resource.h"
+#include "port_link.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QTest>
+#include <QTextEdit>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kLinkGiveUpMs = 30000;
+
+// The device: the master side of a pseudo-terminal.
+class PtyDevice
+{
+  public:
+    PtyDevice()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        char name[128];
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0 &&
+            ptsname_r(m_master, name, sizeof name) == 0)
+            m_slave = name;
+    }
+    ~PtyDevice()
+    {
+        if (m_master >= 0) close(m_master);
+    }
+    PtyDevice(const PtyDevice&) = delete;
+    PtyDevice& operator=(const PtyDevice&) = delete;
+
+    bool Ok() const { return m_master >= 0 && !m_slave.empty(); }
+    const std::string& SlavePath() const { return m_slave; }
+
+    void Send(const std::vector<uint8_t>& bytes)
+    {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+            } else {
+                pollfd p{m_master, POLLOUT, 0};
+                poll(&p, 1, 100);
+            }
+        }
+    }
+    // What the program has sent since the last call (never waits; EIO while
+    // no one has the slave open reads as nothing).
+    std::vector<uint8_t> Take()
+    {
+        std::vector<uint8_t> bytes;
+        uint8_t chunk[4096];
+        ssize_t n;
+        while ((n = read(m_master, chunk, sizeof chunk)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        return bytes;
+    }
+
+  private:
+    int m_master = -1;
+    std::string m_slave;
+};
+
+// A data folder of its own, with COM1 linked to the device.
+class DataFolder
+{
+  public:
+    explicit DataFolder(const std::string& device)
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        if (old) m_saved = old;
+        std::filesystem::path base = std::filesystem::path(BuildDir()) / "test-data";
+        std::filesystem::create_directories(base);
+        std::string pattern = (base / "k360-e2e-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) m_home = pattern;
+        setenv("XDG_CONFIG_HOME", m_home.c_str(), 1);
+        m_ports = m_home + "/k360/ports";
+        std::filesystem::create_directories(m_ports);
+        m_linked = CreatePortLink(m_ports, 1, device, m_error);
+    }
+    ~DataFolder()
+    {
+        if (m_saved)
+            setenv("XDG_CONFIG_HOME", m_saved->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        if (!m_home.empty()) std::filesystem::remove_all(m_home, ignored);
+    }
+    bool Linked() const { return m_linked; }
+    const std::string& Error() const { return m_error; }
+
+  private:
+    std::optional<std::string> m_saved;
+    std::string m_home, m_ports, m_error;
+    bool m_linked = false;
+};
+
+class TerminalEndToEnd : public GuiTest
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(device.Ok());
+        ASSERT_TRUE(folder.Linked()) << folder.Error();
+    }
+
+    // Runs the program (its application object and dialog) with `body`
+    // inside its event loop once the dialog is shown.
+    void RunProgram(const std::function<void()>& body)
+    {
+        host->SetShownHook([&](QtHost& h) {
+            body();
+            h.CloseWindow();
+        });
+        CConfigApp app(*host);
+        app.InitInstance();
+    }
+
+    template <class W> W* Widget(int id)
+    {
+        W* w = qobject_cast<W*>(host->Control(id));
+        EXPECT_NE(w, nullptr) << "control " << id;
+        return w;
+    }
+    void Click(int id)
+    {
+        QWidget* w = host->Control(id);
+        ASSERT_NE(w, nullptr) << id;
+        ASSERT_TRUE(w->isEnabled() && w->isVisible()) << id;
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+    void SetBox(int id, bool checked)
+    {
+        if (Widget<QAbstractButton>(id)->isChecked() != checked) Click(id);
+        ASSERT_EQ(Widget<QAbstractButton>(id)->isChecked(), checked);
+    }
+    std::string Label(int id) { return Widget<QLabel>(id)->text().toStdString(); }
+    QString View() { return Widget<QTextEdit>(IDC_RX_VIEW)->toPlainText(); }
+    bool WaitForLabel(int id, const std::string& value)
+    {
+        return WaitUntil([&] { return Label(id) == value; }, 10000);
+    }
+    // Types into the send box as a user does: select all, delete, then the
+    // keys; a Chinese character comes from the input method as a commit.
+    void TypeSendBox(const QString& text)
+    {
+        QWidget* box = host->Control(IDC_SEND_BOX);
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(box, QString(c));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QCoreApplication::sendEvent(box, &commit);
+            }
+        }
+    }
+    std::vector<uint8_t> PeerReceives(size_t count)
+    {
+        std::vector<uint8_t> got;
+        WaitUntil(
+            [&] {
+                const std::vector<uint8_t> more = device.Take();
+                got.insert(got.end(), more.begin(), more.end());
+                return got.size() >= count;
+            },
+            10000);
+        // Nothing more than that is on its way.
+        QTest::qWait(100);
+        const std::vector<uint8_t> more = device.Take();
+        got.insert(got.end(), more.begin(), more.end());
+        return got;
+    }
+
+    PtyDevice device;
+    DataFolder folder{device.SlavePath()};
+};
+
+TEST_F(TerminalEndToEnd, PeerBytesShowInBothFormsAndTheSendBoxReachesThePeer)
+{
+    RunProgram([&] {
+        // Open COM1 as a user does and wait for the radio check to give up.
+        auto* ports = Widget<QComboBox>(IDC_PORT);
+        ASSERT_NE(ports, nullptr);
+        const int com1 = ports->findText("COM1");
+        ASSERT_GE(com1, 0);
+        ports->setCurrentIndex(com1);
+        Click(IDC_OPEN_CLOSE);
+        ASSERT_TRUE(WaitUntil([&] { return host->Control(IDC_AUTO_SEND)->isEnabled(); }, kLinkGiveUpMs))
+            << "link establishment did not end";
+        device.Take(); // the probes
+        Click(IDC_CLEAR_RX);
+        Click(IDC_CLEAR_COUNTERS);
+
+        // Text form (1005 is checked at start): a CP936 character in one frame
+        // shows as itself, CR LF breaks the line.
+        SetBox(IDC_FRAME_BREAK, false);
+        SetBox(IDC_TEXT_DISPLAY, true);
+        device.Send({0x41, 0x42, 0xD6, 0xD0, 0x0D, 0x0A});
+        ASSERT_TRUE(WaitForLabel(IDC_RX_FRAMES, "1"));
+        EXPECT_EQ(View(), QString::fromUtf8("AB中\n"));
+        // A byte that is not CP936 shows as a replacement character; the
+        // halves of a character split across frames show as one each.
+        device.Send({0xFF});
+        ASSERT_TRUE(WaitForLabel(IDC_RX_FRAMES, "2"));
+        device.Send({0xD6});
+        ASSERT_TRUE(WaitForLabel(IDC_RX_FRAMES, "3"));
+        device.Send({0xD0});
+        ASSERT_TRUE(WaitForLabel(IDC_RX_FRAMES, "4"));
+        EXPECT_EQ(View(), QString::fromUtf8("AB中\n\uFFFD\uFFFD\uFFFD"));
+        EXPECT_EQ(Label(IDC_RX_BYTES), "9");
+
+        // Hex form, a line break per frame.
+        SetBox(IDC_TEXT_DISPLAY, false);
+        SetBox(IDC_FRAME_BREAK, true);
+        Click(IDC_CLEAR_RX);
+        device.Send({0x41, 0x42, 0x00, 0xFF});
+        ASSERT_TRUE(WaitForLabel(IDC_RX_FRAMES, "5"));
+        device.Send({0x0A});
+        ASSERT_TRUE(WaitForLabel(IDC_RX_FRAMES, "6"));
+        EXPECT_EQ(View(), QString("41 42 00 FF \n0A \n"));
+        EXPECT_EQ(Label(IDC_RX_BYTES), "14");
+
+        // The send box in text form: its CP936 bytes.
+        SetBox(IDC_TEXT_SEND, true);
+        TypeSendBox(QString::fromUtf8("ABC中"));
+        Click(IDC_SEND);
+        EXPECT_EQ(PeerReceives(5), (std::vector<uint8_t>{0x41, 0x42, 0x43, 0xD6, 0xD0}));
+        // In hex form: the bytes the pairs denote.
+        SetBox(IDC_TEXT_SEND, false);
+        TypeSendBox("55 AA 03 24 00 00 27");
+        Click(IDC_SEND);
+        EXPECT_EQ(PeerReceives(7), (std::vector<uint8_t>{0x55, 0xAA, 0x03, 0x24, 0x00, 0x00, 0x27}));
+        EXPECT_EQ(Label(IDC_TX_FRAMES), "2");
+        EXPECT_EQ(Label(IDC_TX_BYTES), "12");
+        EXPECT_EQ(Label(IDC_RX_FRAMES), "6");
+        EXPECT_EQ(Label(IDC_RX_BYTES), "14");
+        EXPECT_TRUE(host->Control(IDC_OPEN_CLOSE)->isEnabled());
+
+        host->SaveScreenshot(BuildDir() + "/terminal_e2e.png");
+    });
+}
+
+} // namespace
