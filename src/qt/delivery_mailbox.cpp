@@ -6,7 +6,8 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace
+{
 
 const QEvent::Type kServeEvent = static_cast<QEvent::Type>(QEvent::User + 7);
 
@@ -34,8 +35,7 @@ void Pause(Clock::duration waited)
 
 } // namespace
 
-DeliveryMailbox::DeliveryMailbox(std::function<void(DeliveryRequest&)> handle)
-    : m_handle(std::move(handle))
+DeliveryMailbox::DeliveryMailbox(std::function<void(DeliveryRequest&)> handle) : m_handle(std::move(handle))
 {
 }
 
@@ -82,7 +82,8 @@ bool DeliveryMailbox::ServeOne()
 
 void DeliveryMailbox::ServeWaiting()
 {
-    while (ServeOne()) {}
+    while (ServeOne()) {
+    }
 }
 
 void DeliveryMailbox::ServeSlice()

@@ -23,14 +23,15 @@ struct DeliveryRequest {
     unsigned message = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
-    Text text;         // a box's text
-    Text caption;      // an error box's caption
+    Text text;    // a box's text
+    Text caption; // an error box's caption
     bool error = false;
     intptr_t result = 0;
 };
 
-class DeliveryMailbox : public QObject {
-public:
+class DeliveryMailbox : public QObject
+{
+  public:
     // `handle` runs on the GUI thread (the thread that makes the mailbox).
     explicit DeliveryMailbox(std::function<void(DeliveryRequest&)> handle);
 
@@ -39,10 +40,10 @@ public:
     // GUI thread: handles whatever is waiting now.
     void ServeWaiting();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 
-private:
+  private:
     enum : int { kEmpty, kFull, kTaken, kDone };
 
     bool ServeOne();
@@ -50,7 +51,7 @@ private:
     void Wake();
 
     std::function<void(DeliveryRequest&)> m_handle;
-    std::mutex m_senders;             // one sender at a time owns the slot
+    std::mutex m_senders; // one sender at a time owns the slot
     DeliveryRequest m_request;
     std::atomic<int> m_state{kEmpty};
     std::atomic<bool> m_awake{false}; // a wake-up is posted or the GUI thread is serving

@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-namespace {
+namespace
+{
 
 QString FromUtf8(std::string_view text)
 {
@@ -46,7 +47,8 @@ QComboBox* MakeDropDownList(const ControlTemplate& c, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     combo->setEditable(false);
-    for (std::string_view item : c.items) combo->addItem(FromUtf8(item));
+    for (std::string_view item : c.items)
+        combo->addItem(FromUtf8(item));
     combo->setCurrentIndex(-1);
     return combo;
 }
@@ -63,14 +65,13 @@ QTextEdit* MakeReceiveView(QWidget* parent)
 {
     auto* view = new QTextEdit(parent);
     view->setAcceptRichText(false);
-    view->setUndoRedoEnabled(false);   // insertions keep no undo record
+    view->setUndoRedoEnabled(false); // insertions keep no undo record
     view->setTabChangesFocus(true);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return view;
 }
 
-QWidget* MakeControl(const ControlTemplate& c, QWidget* parent,
-                     const std::function<void(int)>& onClick)
+QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const std::function<void(int)>& onClick)
 {
     const int id = c.id;
     switch (c.kind) {
@@ -86,13 +87,18 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent,
         QObject::connect(box, &QCheckBox::clicked, box, [onClick, id] { onClick(id); });
         return box;
     }
-    case ControlKind::DropDownList: return MakeDropDownList(c, parent);
-    case ControlKind::Edit: return new QLineEdit(FromUtf8(c.caption), parent);
-    case ControlKind::MultiLineEdit: return MakeSendBox(parent);
-    case ControlKind::RichEdit: return MakeReceiveView(parent);
+    case ControlKind::DropDownList:
+        return MakeDropDownList(c, parent);
+    case ControlKind::Edit:
+        return new QLineEdit(FromUtf8(c.caption), parent);
+    case ControlKind::MultiLineEdit:
+        return MakeSendBox(parent);
+    case ControlKind::RichEdit:
+        return MakeReceiveView(parent);
     case ControlKind::Label:
     case ControlKind::Icon:
-    case ControlKind::GroupBox: return MakeStatic(c, parent);
+    case ControlKind::GroupBox:
+        return MakeStatic(c, parent);
     }
     return nullptr;
 }
@@ -121,7 +127,8 @@ bool IsStatic(ControlKind kind)
 
 // A label as wide as its text would run under a control that starts on its
 // row; it keeps to the room before that control and wraps there instead.
-void KeepLabelsClear(const DialogTemplate& dialog, const std::unordered_map<const ControlTemplate*, QWidget*>& made)
+void KeepLabelsClear(const DialogTemplate& dialog,
+                     const std::unordered_map<const ControlTemplate*, QWidget*>& made)
 {
     for (const auto& [c, widget] : made) {
         if (c->kind != ControlKind::Label || c->rect.w != 0) continue;

@@ -13,7 +13,7 @@ class DialogWindow;
 
 struct BuiltDialog {
     BaseUnits base;
-    std::unordered_map<int, QWidget*> controls;   // by control ID
+    std::unordered_map<int, QWidget*> controls; // by control ID
 };
 
 // Creates every control of `dialog` on `window` at its converted position, in

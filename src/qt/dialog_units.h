@@ -9,8 +9,8 @@
 #include <QRect>
 
 struct BaseUnits {
-    int cx = 0;   // average width of "A".."Z" "a".."z", rounded
-    int cy = 0;   // the font's height
+    int cx = 0; // average width of "A".."Z" "a".."z", rounded
+    int cy = 0; // the font's height
 };
 
 BaseUnits DialogBaseUnits(const QFont& font);

@@ -5,17 +5,21 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-namespace {
+namespace
+{
 
 const char* const kIdProperty = "k360ControlId";
 
 int VirtualKeyOf(int qtKey)
 {
     switch (qtKey) {
-    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    default: return 0;
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    default:
+        return 0;
     }
 }
 

@@ -6,8 +6,9 @@
 
 #include <functional>
 
-class DialogWindow : public QWidget {
-public:
+class DialogWindow : public QWidget
+{
+  public:
     DialogWindow();
 
     // Runs when the window is closed (close box, system menu, close()).
@@ -22,10 +23,10 @@ public:
     static int ControlIdOf(const QWidget* widget);
     static void SetControlId(QWidget* widget, int id);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool m_closed = false;
 };

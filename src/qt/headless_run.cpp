@@ -21,8 +21,10 @@ std::string HeadlessScreenshotPath()
 
 void ScreenshotThenClose(QtHost& host, const std::string& path)
 {
-    if (host.SaveScreenshot(path)) std::printf("screenshot: %s\n", path.c_str());
-    else std::fprintf(stderr, "could not save the screenshot to %s\n", path.c_str());
+    if (host.SaveScreenshot(path))
+        std::printf("screenshot: %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "could not save the screenshot to %s\n", path.c_str());
     std::fflush(stdout);
     host.CloseWindow();
 }

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 
 // A light-green apple with a brown outline and stem and a green leaf,
 // designed on a 32 x 32 grid and scaled to the size asked for.
@@ -49,7 +50,7 @@ void PaintDot(QPainter& p, const QColor& colour)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawEllipse(QRectF(3, 3, 9, 9));   // pixels 3-11: 9 across
+    p.drawEllipse(QRectF(3, 3, 9, 9)); // pixels 3-11: 9 across
 }
 
 int NaturalSize(int iconId)
@@ -69,8 +70,10 @@ QPixmap DrawIcon(int iconId, int size)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(double(size) / natural, double(size) / natural);
-    if (iconId == IDI_APPLE) PaintApple(p);
-    else PaintDot(p, iconId == IDI_DOT_RED ? QColor(230, 0, 0) : QColor(0, 0, 0));
+    if (iconId == IDI_APPLE)
+        PaintApple(p);
+    else
+        PaintDot(p, iconId == IDI_DOT_RED ? QColor(230, 0, 0) : QColor(0, 0, 0));
     p.end();
     return pixmap;
 }

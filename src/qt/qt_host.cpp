@@ -25,7 +25,8 @@
 
 #include <clocale>
 
-namespace {
+namespace
+{
 
 const char* const kApplicationTitle = "ORVELIX-K360";
 
@@ -39,8 +40,8 @@ QColor ToColor(Rgb c)
 QFont DialogFont(const DialogTemplate& dialog)
 {
     const QString face = QString::fromUtf8(dialog.fontFace.data(), qsizetype(dialog.fontFace.size()));
-    QFont::insertSubstitutions(face, {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                                      QStringLiteral("WenQuanYi Micro Hei")});
+    QFont::insertSubstitutions(
+        face, {QStringLiteral("SimSun"), QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     QFont::insertSubstitutions(QStringLiteral("SimSun"),
                                {QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     QFont font(face);
@@ -144,7 +145,7 @@ int QtHost::RunModal(DialogProcedure& dialog)
     m_timers.clear();
     m_controls.clear();
     m_window.reset();
-    return 2;   // closed as a cancel
+    return 2; // closed as a cancel
 }
 
 void QtHost::SetIcon(int iconId, bool)
@@ -181,11 +182,16 @@ void QtHost::SetWindowText(int id, const Text& text)
 {
     QWidget* w = Control(id);
     const QString s = ToQString(text);
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(s);
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(s);
-    else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlainText(WithNewlines(s));
-    else if (auto* e = qobject_cast<QTextEdit*>(w)) e->setPlainText(WithNewlines(s));
-    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(s);
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(s);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(s);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        e->setPlainText(WithNewlines(s));
+    else if (auto* e = qobject_cast<QTextEdit*>(w))
+        e->setPlainText(WithNewlines(s));
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(s);
 }
 
 void QtHost::EnableWindow(int id, bool enable)
@@ -312,11 +318,11 @@ void QtHost::KillTimer(unsigned id)
 void QtHost::ShowBox(const Text& text, const Text& caption, bool error)
 {
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    error ? ToQString(caption) : QString::fromLatin1(kApplicationTitle),
-                    ToQString(text), QMessageBox::Ok, m_window.get());
+                    error ? ToQString(caption) : QString::fromLatin1(kApplicationTitle), ToQString(text),
+                    QMessageBox::Ok, m_window.get());
     box.setTextFormat(Qt::PlainText);
     ApplyColours(&box);
-    box.exec();   // timers and deliveries go on under the box
+    box.exec(); // timers and deliveries go on under the box
 }
 
 void QtHost::Handle(DeliveryRequest& r)

@@ -19,8 +19,9 @@ class DeliveryMailbox;
 class DialogWindow;
 struct DeliveryRequest;
 
-class QtHost : public WindowHost {
-public:
+class QtHost : public WindowHost
+{
+  public:
     // Makes the application object unless one exists already (tests make
     // several hosts in one process). The calling thread is the GUI thread.
     QtHost(int& argc, char** argv);
@@ -73,7 +74,7 @@ public:
     QImage Screenshot() const;
     bool SaveScreenshot(const std::string& path) const;
 
-private:
+  private:
     bool OnGuiThread() const;
     void Handle(DeliveryRequest& request);
     void ShowBox(const Text& text, const Text& caption, bool error);

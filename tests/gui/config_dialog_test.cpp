@@ -18,10 +18,12 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
-class ConfigDialogTest : public ::testing::Test {
-protected:
+class ConfigDialogTest : public ::testing::Test
+{
+  protected:
     ConfigDialogTest()
     {
         EnsureApplication();
@@ -32,11 +34,16 @@ protected:
     }
     ~ConfigDialogTest() override
     {
-        if (m_savedXdg.empty()) unsetenv("XDG_CONFIG_HOME");
-        else setenv("XDG_CONFIG_HOME", m_savedXdg.c_str(), 1);
+        if (m_savedXdg.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", m_savedXdg.c_str(), 1);
     }
     std::string DataFile(const char* name) const { return m_home.path().toStdString() + "/k360/" + name; }
-    void WriteFile(const char* name, const std::string& bytes) const { std::ofstream(DataFile(name), std::ios::binary) << bytes; }
+    void WriteFile(const char* name, const std::string& bytes) const
+    {
+        std::ofstream(DataFile(name), std::ios::binary) << bytes;
+    }
     std::string ReadFile(const char* name) const
     {
         std::ifstream in(DataFile(name), std::ios::binary);
@@ -53,8 +60,8 @@ TEST_F(ConfigDialogTest, StartsLegiblyOnTealSurvivesEscapeAndSavesTheSendBoxWhen
 {
     WriteFile("digitalserial.txt", "55 AA 03 24 00 00 27\r\n");
     std::string frequencies;
-    for (const char* f : {"450.0000", "452.5000", "455.0000", "457.5000", "460.0000", "462.5000",
-                          "465.0000", "467.5000"})
+    for (const char* f :
+         {"450.0000", "452.5000", "455.0000", "457.5000", "460.0000", "462.5000", "465.0000", "467.5000"})
         frequencies += std::string(f) + "\r\n";
     WriteFile("frequency.txt", frequencies);
 
@@ -62,7 +69,7 @@ TEST_F(ConfigDialogTest, StartsLegiblyOnTealSurvivesEscapeAndSavesTheSendBoxWhen
     static char name[] = "gui_tests";
     static char* argv[] = {name, nullptr};
     QtHost host(argc, argv);
-    CConfigApp app(host);   // sets the dialog colours
+    CConfigApp app(host); // sets the dialog colours
     const std::string shot = BuildDir() + "/k360-dialog.png";
     bool shown = false;
 

@@ -8,7 +8,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 using DeliveryTest = GuiTest;
 
@@ -54,10 +55,12 @@ TEST_F(DeliveryTest, AGuiThreadThatWaitsServesTheDeliveriesItself)
     std::atomic<bool> done{false};
     Run([&](QtHost& h) {
         std::thread sender([&] {
-            for (uintptr_t b : {0x55u, 0xABu, 0x02u}) h.SendMessage(WM_USER + 7, b, 1);
+            for (uintptr_t b : {0x55u, 0xABu, 0x02u})
+                h.SendMessage(WM_USER + 7, b, 1);
             done = true;
         });
-        while (!done.load()) h.ServeDeliveries();
+        while (!done.load())
+            h.ServeDeliveries();
         sender.join();
     });
     ASSERT_EQ(dialog.messages.size(), 3u);
@@ -117,7 +120,8 @@ TEST_F(DeliveryTest, TimersAndDeliveriesGoOnUnderAMessageBox)
             if (!monitor.joinable()) {
                 // The box is up: now the other thread sends and a timer runs.
                 monitor = std::thread([&] {
-                    for (uintptr_t b = 0; b < 50; ++b) h.SendMessage(WM_USER + 7, b, 1);
+                    for (uintptr_t b = 0; b < 50; ++b)
+                        h.SendMessage(WM_USER + 7, b, 1);
                     sent = true;
                 });
                 h.SetTimer(3, 1);
@@ -131,7 +135,7 @@ TEST_F(DeliveryTest, TimersAndDeliveriesGoOnUnderAMessageBox)
             box->buttons().front()->click();
         });
         closer.start(2);
-        h.MessageBox(Ui("串口没有打开"));   // returns when the box is closed
+        h.MessageBox(Ui("串口没有打开")); // returns when the box is closed
         h.KillTimer(3);
         monitor.join();
     });
@@ -160,7 +164,8 @@ TEST_F(DeliveryTest, AfterTheDialogHasClosedADeliveryIsServedButReachesNobody)
         result = host->SendMessage(WM_USER + 7, 1, 1);
         done = true;
     });
-    while (!done.load()) host->ServeDeliveries();
+    while (!done.load())
+        host->ServeDeliveries();
     monitor.join();
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(dialog.messages.empty());

@@ -16,7 +16,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-namespace {
+namespace
+{
 
 QString Utf8(std::string_view s)
 {
@@ -46,9 +47,12 @@ bool HasKind(QWidget* w, ControlKind kind)
         return c && !c->isEditable();
     }
     case ControlKind::PushButton:
-    case ControlKind::DefPushButton: return qobject_cast<QPushButton*>(w);
-    case ControlKind::CheckBox: return qobject_cast<QCheckBox*>(w);
-    case ControlKind::Edit: return qobject_cast<QLineEdit*>(w);
+    case ControlKind::DefPushButton:
+        return qobject_cast<QPushButton*>(w);
+    case ControlKind::CheckBox:
+        return qobject_cast<QCheckBox*>(w);
+    case ControlKind::Edit:
+        return qobject_cast<QLineEdit*>(w);
     case ControlKind::MultiLineEdit: {
         auto* e = qobject_cast<QPlainTextEdit*>(w);
         return e && e->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
@@ -58,8 +62,10 @@ bool HasKind(QWidget* w, ControlKind kind)
         return e && !e->acceptRichText() && !e->isReadOnly();
     }
     case ControlKind::Label:
-    case ControlKind::Icon: return qobject_cast<QLabel*>(w);
-    case ControlKind::GroupBox: return qobject_cast<QGroupBox*>(w);
+    case ControlKind::Icon:
+        return qobject_cast<QLabel*>(w);
+    case ControlKind::GroupBox:
+        return qobject_cast<QGroupBox*>(w);
     }
     return false;
 }
@@ -87,8 +93,9 @@ TEST_F(LayoutTest, EveryControlOfTheTemplateExistsWithItsKindCaptionAndItems)
             EXPECT_EQ(CaptionOf(w), Utf8(c.caption));
             if (auto* combo = qobject_cast<QComboBox*>(w)) {
                 ASSERT_EQ(combo->count(), int(c.items.size()));
-                for (int i = 0; i < combo->count(); ++i) EXPECT_EQ(combo->itemText(i), Utf8(c.items[size_t(i)]));
-                EXPECT_EQ(combo->currentIndex(), -1);   // no selection until the dialog sets one
+                for (int i = 0; i < combo->count(); ++i)
+                    EXPECT_EQ(combo->itemText(i), Utf8(c.items[size_t(i)]));
+                EXPECT_EQ(combo->currentIndex(), -1); // no selection until the dialog sets one
             }
             EXPECT_EQ(w->isHidden(), !c.visible);
         }
@@ -111,14 +118,15 @@ TEST_F(LayoutTest, ControlsSitAtTheirDialogUnitsConvertedWithTheDialogFont)
             QRect dlu;
         };
         const Case cases[] = {
-            {IDC_OPEN_CLOSE, {47, 47, 43, 17}},  {IDC_AUTO_CLEAR, {10, 87, 44, 15}},
-            {IDC_PERIOD, {88, 246, 26, 14}},     {IDC_SEND_BOX, {175, 247, 389, 14}},
-            {IDC_RX_VIEW, {124, 1, 439, 233}},   {IDC_FREQ1 + 7, {301, 421, 51, 13}},
-            {IDC_RX_BYTES, {60, 180, 51, 12}},   {IDC_DEFAULTS, {14, 418, 45, 17}},
+            {IDC_OPEN_CLOSE, {47, 47, 43, 17}}, {IDC_AUTO_CLEAR, {10, 87, 44, 15}},
+            {IDC_PERIOD, {88, 246, 26, 14}},    {IDC_SEND_BOX, {175, 247, 389, 14}},
+            {IDC_RX_VIEW, {124, 1, 439, 233}},  {IDC_FREQ1 + 7, {301, 421, 51, 13}},
+            {IDC_RX_BYTES, {60, 180, 51, 12}},  {IDC_DEFAULTS, {14, 418, 45, 17}},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.id);
-            EXPECT_EQ(h.Control(c.id)->geometry(), u.Rect(c.dlu.x(), c.dlu.y(), c.dlu.width(), c.dlu.height()));
+            EXPECT_EQ(h.Control(c.id)->geometry(),
+                      u.Rect(c.dlu.x(), c.dlu.y(), c.dlu.width(), c.dlu.height()));
         }
         // A drop-down list keeps its place and width; its template height is
         // that of the open list.
@@ -140,7 +148,8 @@ TEST_F(LayoutTest, TabOrderIsTheTemplateOrder)
         QWidget* w = h.Control(expected.front());
         for (size_t n = 0; n < expected.size(); ++n) {
             chain.push_back(w->property("k360ControlId").toInt());
-            do w = w->nextInFocusChain();
+            do
+                w = w->nextInFocusChain();
             while (w->property("k360ControlId").isNull() || w->focusPolicy() != Qt::StrongFocus);
         }
         EXPECT_EQ(chain, expected);
@@ -157,7 +166,8 @@ TEST_F(LayoutTest, GroupBoxesAndLabelsLetClicksThroughToTheControls)
             SCOPED_TRACE(c.id);
             QWidget* w = h.Control(c.id);
             QWidget* hit = h.Window()->childAt(w->geometry().center());
-            while (hit && hit->parentWidget() != h.Window()) hit = hit->parentWidget();
+            while (hit && hit->parentWidget() != h.Window())
+                hit = hit->parentWidget();
             EXPECT_EQ(hit, w);
         }
     });
@@ -175,7 +185,8 @@ TEST_F(LayoutTest, TealBackgroundAndBlackTextForTheDialog)
         EXPECT_EQ(QColor(shot.pixel(2, shot.height() - 3)), QColor(28, 173, 176));
         // Chinese captions are drawn by a font that has the characters.
         const QFontMetrics m(h.Control(IDC_OPEN_CLOSE)->font());
-        for (char32_t ch : {U'串', U'口', U'通', U'道'}) EXPECT_TRUE(m.inFontUcs4(ch));
+        for (char32_t ch : {U'串', U'口', U'通', U'道'})
+            EXPECT_TRUE(m.inFontUcs4(ch));
     });
 }
 
@@ -189,7 +200,8 @@ TEST(IconTest, DotsAreNinePixelsAcrossOnATransparentGround)
         EXPECT_EQ(qAlpha(dot.pixel(0, 0)), 0);
         EXPECT_EQ(qAlpha(dot.pixel(15, 15)), 0);
         int across = 0;
-        for (int x = 0; x < 16; ++x) across += qAlpha(dot.pixel(x, 7)) >= 128;
+        for (int x = 0; x < 16; ++x)
+            across += qAlpha(dot.pixel(x, 7)) >= 128;
         EXPECT_EQ(across, 9);
         const QColor centre(dot.pixel(7, 7));
         EXPECT_EQ(centre.red(), id == IDI_DOT_RED ? 230 : 0);
@@ -198,7 +210,7 @@ TEST(IconTest, DotsAreNinePixelsAcrossOnATransparentGround)
     const QImage apple = DrawIcon(IDI_APPLE).toImage();
     ASSERT_EQ(apple.size(), QSize(32, 32));
     EXPECT_EQ(qAlpha(apple.pixel(0, 31)), 0);
-    const QColor body(apple.pixel(20, 20));   // light green
+    const QColor body(apple.pixel(20, 20)); // light green
     EXPECT_GT(body.green(), body.red());
     EXPECT_GT(body.green(), body.blue());
 }

@@ -11,24 +11,23 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-inline void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
+// The one application object of the test process, offscreen unless the
+// runner asked for a platform: the tests click and type into windows that no
+// one else may take the focus from. It goes away after the last test, before
+// the process's own exit handlers run.
+void EnsureApplication();
 
 // The host's caller in these tests: it records every call and consumes
 // Escape and Enter as the real dialog does.
-class RecordingDialog : public DialogProcedure {
-public:
+class RecordingDialog : public DialogProcedure
+{
+  public:
     struct Message {
         unsigned message;
         uintptr_t wParam;
@@ -58,8 +57,7 @@ public:
     int PreTranslateMessage(const WindowMessage& message) override
     {
         keys.push_back(message);
-        return message.message == WM_KEYDOWN &&
-               (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN);
+        return message.message == WM_KEYDOWN && (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN);
     }
     void OnCommand(int controlId) override
     {
@@ -94,8 +92,9 @@ inline void RunDialog(QtHost& host, DialogProcedure& dialog, const std::function
 
 // Each test gets a host of its own in the dialog's colours, as the
 // application sets them, and a recording dialog to run on it.
-class GuiTest : public ::testing::Test {
-protected:
+class GuiTest : public ::testing::Test
+{
+  protected:
     GuiTest()
     {
         EnsureApplication();

@@ -12,7 +12,8 @@
 #include <QTest>
 #include <QTextEdit>
 
-namespace {
+namespace
+{
 
 using InputTest = GuiTest;
 
@@ -35,9 +36,9 @@ TEST_F(InputTest, EscapeAndEnterAreConsumedForEveryControlAndNothingCloses)
         }
         EXPECT_TRUE(h.Window()->isVisible());
         EXPECT_EQ(dialog.destroyCalls, 0);
-        EXPECT_TRUE(dialog.commands.empty());   // Enter pressed no button
+        EXPECT_TRUE(dialog.commands.empty()); // Enter pressed no button
     });
-    EXPECT_EQ(dialog.destroyCalls, 1);   // only the close box ended it
+    EXPECT_EQ(dialog.destroyCalls, 1); // only the close box ended it
 }
 
 TEST_F(InputTest, EnterInTheSendBoxInsertsNothingWhileOtherKeysType)
@@ -108,9 +109,9 @@ TEST_F(InputTest, ListItemsAddedLaterKeepTheSelectionAndCarryTheirTips)
     Run([](QtHost& h) {
         auto* combo = static_cast<QComboBox*>(h.Control(IDC_PORT));
         EXPECT_EQ(h.GetCount(IDC_PORT), 2);
-        EXPECT_EQ(h.GetCurSel(IDC_PORT), -1);   // adding selects nothing
+        EXPECT_EQ(h.GetCurSel(IDC_PORT), -1); // adding selects nothing
         EXPECT_EQ(combo->itemData(1, Qt::ToolTipRole).toString(), "/dev/ttyUSB0");
-        h.SetCurSel(IDC_PORT, 5);               // out of range: no selection
+        h.SetCurSel(IDC_PORT, 5); // out of range: no selection
         EXPECT_EQ(h.GetCurSel(IDC_PORT), -1);
     });
 }
@@ -122,7 +123,7 @@ TEST_F(InputTest, ATimerFiresWithItsIdAndRepeatsUntilKilled)
     };
     Run([this](QtHost& h) {
         h.SetTimer(12, 1);
-        h.SetTimer(12, 1);   // arming an armed id restarts it: still one timer
+        h.SetTimer(12, 1); // arming an armed id restarts it: still one timer
         ASSERT_TRUE(WaitUntil([this] { return dialog.timers.size() >= 3; }));
         EXPECT_EQ(dialog.timers, (std::vector<unsigned>{12, 12, 12}));
     });
