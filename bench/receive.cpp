@@ -10,6 +10,7 @@
 #include "recording_host.h"
 #include "serial/com_port.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -232,12 +233,21 @@ EngineRun ThroughEngine(size_t count, double pace)
 
 int main(int argc, char** argv)
 {
-    size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 4'000'000;
+    size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2'000'000;
     double ceiling = CeilingBytesPerSecond(count);
     std::printf("bulk read of a pseudo-terminal: %.0f bytes/s\n", ceiling);
-    EngineRun flood = ThroughEngine(count, 0);
-    std::printf("through CComPort, one delivery per byte: %.0f bytes/s, lost %zu, cpu %.0f%%\n",
-                flood.bytesPerSecond, flood.lost, flood.cpuPercent);
+    // Three runs, the median reported: the figure of a shared machine varies.
+    std::vector<EngineRun> floods;
+    for (int i = 0; i < 3; ++i) {
+        floods.push_back(ThroughEngine(count, 0));
+        std::printf("through CComPort, one delivery per byte: %.0f bytes/s, lost %zu, cpu %.0f%%\n",
+                    floods.back().bytesPerSecond, floods.back().lost, floods.back().cpuPercent);
+    }
+    std::sort(floods.begin(), floods.end(),
+              [](const EngineRun& a, const EngineRun& b) { return a.bytesPerSecond < b.bytesPerSecond; });
+    EngineRun flood = floods[1];
+    for (const EngineRun& run : floods)
+        flood.lost = std::max(flood.lost, run.lost);
     // 38400 baud, 8N1: 3840 bytes per second, for three seconds.
     EngineRun steady = ThroughEngine(3840 * 3, 3840);
     std::printf("steady 38400 baud: %.0f bytes/s, lost %zu, cpu %.2f%% (monitor %.2f%%, GUI %.2f%%)\n",

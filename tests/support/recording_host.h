@@ -91,17 +91,20 @@ class RecordingHost : public WindowHost
 
     // The GUI loop of a benchmark: serves until *stop, spinning for about
     // spinUs after each delivery before it sleeps until the next one.
-    void ServeWhile(const std::atomic<bool>& running, int spinUs = 5)
+    void ServeWhile(const std::atomic<bool>& running, int spinUs = 3)
     {
         while (running.load()) {
             if (ServeOne()) continue;
             auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs);
             bool served = false;
-            while (std::chrono::steady_clock::now() < until)
+            for (int spin = 0; spin % 64 != 0 || std::chrono::steady_clock::now() < until; ++spin) {
                 if ((served = ServeOne())) break;
+            }
             if (served) continue;
             uint32_t seen = m_seq.load();
+            m_parked.store(true);
             if (!Pending() && running.load()) m_seq.wait(seen);
+            m_parked.store(false);
         }
     }
     // Wakes a ServeWhile that sleeps (after clearing its flag).
@@ -181,8 +184,16 @@ class RecordingHost : public WindowHost
         m_state.store(kFull, std::memory_order_release);
         m_seq.fetch_add(1);
         m_seq.notify_all();
-        for (int spin = 0; m_state.load(std::memory_order_acquire) != kDone; ++spin)
-            if (spin > 2000) m_state.wait(kFull, std::memory_order_acquire);
+        // Spin while the GUI thread is likely serving, yield so that it can
+        // run should both share a core, then sleep. A GUI thread that was
+        // asleep takes a while to wake: sleep at once.
+        int patience = m_parked.load() ? 0 : 3000;
+        for (int spin = 0; m_state.load(std::memory_order_acquire) != kDone; ++spin) {
+            if (spin >= patience)
+                m_state.wait(kFull, std::memory_order_acquire);
+            else if (spin > 1000)
+                std::this_thread::yield();
+        }
         m_state.store(kEmpty, std::memory_order_release);
         return 0;
     }
@@ -198,9 +209,12 @@ class RecordingHost : public WindowHost
         }
     }
 
+    // The slot's fields each on a cache line of their own: the two threads
+    // write them in turn for every byte.
     std::thread::id m_gui;
-    std::mutex m_senders;
-    Request m_request;
-    std::atomic<int> m_state{kEmpty};
-    std::atomic<uint32_t> m_seq{0};
+    alignas(64) std::mutex m_senders;
+    alignas(64) Request m_request;
+    alignas(64) std::atomic<int> m_state{kEmpty};
+    alignas(64) std::atomic<uint32_t> m_seq{0};
+    std::atomic<bool> m_parked{false}; // ServeWhile sleeps
 };
