@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 
 namespace
@@ -304,7 +305,10 @@ void QtHost::SetTimer(unsigned id, unsigned ms)
             if (m_dialog) m_dialog->OnTimer(id);
         });
     }
-    timer->start(static_cast<int>(std::min<unsigned>(ms, 0x7FFFFFFF)));
+    // Window timers run no faster than every 10 ms: a period of 0 never
+    // turns into a busy loop.
+    constexpr unsigned kShortestMs = 10, kLongestMs = 0x7FFFFFFF;
+    timer->start(static_cast<int>(std::clamp(ms, kShortestMs, kLongestMs)));
 }
 
 void QtHost::KillTimer(unsigned id)
