@@ -247,9 +247,9 @@ class RadioEndToEnd : public GuiTest
 // them and then programs eight other frequencies.
 TEST_F(RadioEndToEnd, LinkAt19200ThenReadFillsTheDialogAndProgrammingChangesTheRadio)
 {
-    StartSim({"--baud", "19200", "--channel", "5", "--air-baud", "19200", "--freq", "1=451.125", "--freq",
-              "2=452.25", "--freq", "3=454.375", "--freq", "4=456.5", "--freq", "5=458.625", "--freq",
-              "6=461.75", "--freq", "7=465.875", "--freq", "8=469"});
+    StartSim({"--baud", "19200",    "--channel", "5",         "--air-baud", "19200",   "--freq", "1=451.125",
+              "--freq", "2=452.25", "--freq",    "3=454.375", "--freq",     "4=456.5", "--freq", "5=458.625",
+              "--freq", "6=461.75", "--freq",    "7=465.875", "--freq",     "8=469"});
     ASSERT_FALSE(HasFatalFailure());
 
     RunProgram([&] {
@@ -280,7 +280,8 @@ TEST_F(RadioEndToEnd, LinkAt19200ThenReadFillsTheDialogAndProgrammingChangesTheR
 
         // Program: values off the 25 kHz grid go out snapped down; the
         // read-back then shows what the radio now holds.
-        const char* const typed[8] = {"463.13", "450", "452.5", "455.1374", "457.81", "460.999", "466.61", "470"};
+        const char* const typed[8] = {"463.13", "450",     "452.5",  "455.1374",
+                                      "457.81", "460.999", "466.61", "470"};
         for (int k = 0; k < 8; ++k)
             ASSERT_NO_FATAL_FAILURE(Type(IDC_FREQ1 + k, typed[k]));
         const std::string beforeProgram = View();
