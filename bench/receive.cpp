@@ -1,12 +1,14 @@
 // Receive throughput of the port engine: bytes streamed into a pseudo-terminal
 // reach the owner's handler on the GUI thread one by one, in order, through
-// CComPort's monitor thread and a one-slot mailbox host. Beside it, a plain
+// CComPort's monitor thread and the Qt host (the program's own delivery path;
+// also through the tests' mailbox host, for comparison). Beside it, a plain
 // bulk read of the same kind of pseudo-terminal (the ceiling), and the CPU the
 // engine uses for a steady 38400-baud stream.
 //
 // The last line is the summary:
 //   receive: bytes_per_s=N ceiling_bytes_per_s=M lost=0 cpu_at_38400=P%
 #include "platform/posix/serial_line_posix.h"
+#include "qt/qt_host.h"
 #include "recording_host.h"
 #include "serial/com_port.h"
 
@@ -22,6 +24,9 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+
+#include <QMetaObject>
+#include <QWidget>
 #include <vector>
 
 namespace
@@ -139,21 +144,29 @@ struct EngineRun {
     double guiPercent = 0;
 };
 
+// How the GUI thread runs: serve deliveries until stop() is called.
+struct GuiLoop {
+    WindowHost* host;
+    // Runs the GUI thread; started() is called on it once it serves.
+    std::function<void(std::function<void()> started)> run;
+    // Callable from any thread, also from a handler.
+    std::function<void()> stop;
+    // Installs the handler of received bytes.
+    std::function<void(std::function<void(uintptr_t)>)> onByte;
+};
+
 // Streams count bytes through CComPort; the calling thread is the GUI thread.
 // With pace > 0 the device sends at that many bytes per second.
-EngineRun ThroughEngine(size_t count, double pace)
+EngineRun ThroughEngine(GuiLoop& gui, size_t count, double pace)
 {
     PtyPair pty;
-    RecordingHost host;
-    host.record = false;
     std::atomic<bool> running{true};
     std::atomic<size_t> delivered{0};
     size_t wrong = 0;
-    host.onMessage = [&](const RecordingHost::Message& m) {
-        if (m.message != WM_USER + 7) return;
-        if (static_cast<uint8_t>(m.wParam) != PatternByte(delivered.load())) ++wrong;
-        if (++delivered == count) running = false;
-    };
+    gui.onByte([&](uintptr_t byte) {
+        if (static_cast<uint8_t>(byte) != PatternByte(delivered.load())) ++wrong;
+        if (++delivered == count && running.exchange(false)) gui.stop();
+    });
 
     std::atomic<int> flushes{0};
     CComPort port;
@@ -166,60 +179,58 @@ EngineRun ThroughEngine(size_t count, double pace)
         };
         return OpenPosixSerialLine(pty.slave, calls);
     });
-    if (port.OpenPort(&host, 1, 38400, 'N', 8, 1, EV_RXCHAR | EV_RXFLAG, 2048) != 1 ||
-        port.StartMonitor() != 1) {
-        std::fprintf(stderr, "cannot open the pseudo-terminal\n");
-        std::exit(1);
-    }
-    // The monitor thread empties the line as it starts; stream after that.
-    int opened = flushes;
-    while (flushes == opened)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-    clockid_t writerClock{};
-    std::atomic<bool> writerClockReady{false};
-    auto start = Clock::now();
-    double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    std::thread writer([&] {
-        pthread_getcpuclockid(pthread_self(), &writerClock);
-        writerClockReady = true;
-        if (pace > 0)
-            Paced(pty.master, count, pace);
-        else
-            Flood(pty.master, count);
-    });
-    // Stops serving when everything came, or when the stream stalls.
-    std::thread watchdog([&] {
-        size_t seen = 0;
-        int still = 0;
-        while (running) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            size_t now = delivered.load();
-            still = now == seen ? still + 1 : 0;
-            seen = now;
-            if (still > 30) {
-                running = false;
-                host.Wake();
-            }
-        }
-    });
+    EngineRun run;
+    Clock::time_point start, end;
+    double cpuStart = 0, cpuEnd = 0, monitorCpu = 0, guiCpu = 0, writerCpu = 0;
     clockid_t monitorClock{};
-    pthread_getcpuclockid(port.m_pMonitor.native_handle(), &monitorClock);
-    double monitorStart = CpuSeconds(monitorClock), guiStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    host.ServeWhile(running);
-    auto end = Clock::now();
-    double monitorCpu = CpuSeconds(monitorClock) - monitorStart,
-           guiCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiStart;
-    double cpuEnd = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    while (!writerClockReady)
-        std::this_thread::yield();
-    double writerCpu = CpuSeconds(writerClock);
+    std::thread writer, watchdog;
+    gui.run([&] {
+        if (port.OpenPort(gui.host, 1, 38400, 'N', 8, 1, EV_RXCHAR | EV_RXFLAG, 2048) != 1 ||
+            port.StartMonitor() != 1) {
+            std::fprintf(stderr, "cannot open the pseudo-terminal\n");
+            std::exit(1);
+        }
+        // The monitor thread empties the line as it starts; stream after that.
+        int opened = flushes;
+        while (flushes == opened)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pthread_getcpuclockid(port.m_pMonitor.native_handle(), &monitorClock);
+        monitorCpu = -CpuSeconds(monitorClock);
+        guiCpu = -CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        start = Clock::now();
+        cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        writer = std::thread([&] {
+            if (pace > 0)
+                Paced(pty.master, count, pace);
+            else
+                Flood(pty.master, count);
+            clockid_t self;
+            pthread_getcpuclockid(pthread_self(), &self);
+            writerCpu = CpuSeconds(self);
+        });
+        // Stops serving when everything came, or when the stream stalls.
+        watchdog = std::thread([&] {
+            size_t seen = 0;
+            int still = 0;
+            while (running) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                size_t now = delivered.load();
+                still = now == seen ? still + 1 : 0;
+                seen = now;
+                if (still > 30 && running.exchange(false)) gui.stop();
+            }
+        });
+    });
+    end = Clock::now();
+    cpuEnd = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    monitorCpu += CpuSeconds(monitorClock);
+    guiCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     writer.join();
     watchdog.join();
     port.RequestClose();
 
-    EngineRun run;
     double wall = Seconds(start, end);
     run.bytesPerSecond = delivered.load() / wall;
     run.lost = count - delivered.load() + wrong;
@@ -229,6 +240,96 @@ EngineRun ThroughEngine(size_t count, double pace)
     return run;
 }
 
+// The tests' mailbox host, served by this thread.
+struct MailboxLoop {
+    RecordingHost host;
+    std::atomic<bool> serving{false};
+    std::function<void(uintptr_t)> handler;
+    GuiLoop loop;
+    MailboxLoop()
+    {
+        host.record = false;
+        host.onMessage = [this](const RecordingHost::Message& m) {
+            if (m.message == WM_USER + 7) handler(m.wParam);
+        };
+        loop.host = &host;
+        loop.run = [this](std::function<void()> started) {
+            serving = true;
+            started();
+            host.ServeWhile(serving);
+        };
+        loop.stop = [this] {
+            serving = false;
+            host.Wake();
+        };
+        loop.onByte = [this](std::function<void(uintptr_t)> h) { handler = std::move(h); };
+    }
+};
+
+// The program's Qt host: the dialog window, with a dialog that only counts.
+class CountingDialog : public DialogProcedure
+{
+  public:
+    std::function<void(uintptr_t)> handler;
+    int OnInitDialog() override { return 1; }
+    int PreTranslateMessage(const WindowMessage&) override { return 0; }
+    void OnCommand(int) override {}
+    void OnTimer(unsigned) override {}
+    intptr_t OnMessage(unsigned message, uintptr_t wParam, intptr_t) override
+    {
+        if (message == WM_USER + 7) handler(wParam);
+        return 0;
+    }
+    void OnDestroy() override {}
+};
+
+struct QtLoop {
+    QtHost host;
+    CountingDialog dialog;
+    GuiLoop loop;
+    QtLoop(int& argc, char** argv) : host(argc, argv)
+    {
+        loop.host = &host;
+        loop.run = [this](std::function<void()> started) {
+            host.SetShownHook([started](QtHost&) { started(); });
+            host.RunModal(dialog);
+        };
+        loop.stop = [this] {
+            QWidget* window = host.Window();
+            QMetaObject::invokeMethod(
+                window, [window] { window->close(); }, Qt::QueuedConnection);
+        };
+        loop.onByte = [this](std::function<void(uintptr_t)> h) { dialog.handler = std::move(h); };
+    }
+};
+
+// Three runs, the median: the figure of a shared machine varies.
+EngineRun MedianOfThree(GuiLoop& gui, size_t count, const char* name)
+{
+    std::vector<EngineRun> runs;
+    for (int i = 0; i < 3; ++i) {
+        runs.push_back(ThroughEngine(gui, count, 0));
+        std::printf("%s, one delivery per byte: %.0f bytes/s, lost %zu, cpu %.0f%%\n", name,
+                    runs.back().bytesPerSecond, runs.back().lost, runs.back().cpuPercent);
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const EngineRun& a, const EngineRun& b) { return a.bytesPerSecond < b.bytesPerSecond; });
+    EngineRun median = runs[1];
+    for (const EngineRun& run : runs)
+        median.lost = std::max(median.lost, run.lost);
+    return median;
+}
+
+EngineRun Steady(GuiLoop& gui, const char* name)
+{
+    // 38400 baud, 8N1: 3840 bytes per second, for three seconds.
+    EngineRun steady = ThroughEngine(gui, 3840 * 3, 3840);
+    std::printf("%s, steady 38400 baud: %.0f bytes/s, lost %zu, cpu %.2f%% (monitor %.2f%%, GUI %.2f%%)\n",
+                name, steady.bytesPerSecond, steady.lost, steady.cpuPercent, steady.monitorPercent,
+                steady.guiPercent);
+    return steady;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -236,24 +337,18 @@ int main(int argc, char** argv)
     size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2'000'000;
     double ceiling = CeilingBytesPerSecond(count);
     std::printf("bulk read of a pseudo-terminal: %.0f bytes/s\n", ceiling);
-    // Three runs, the median reported: the figure of a shared machine varies.
-    std::vector<EngineRun> floods;
-    for (int i = 0; i < 3; ++i) {
-        floods.push_back(ThroughEngine(count, 0));
-        std::printf("through CComPort, one delivery per byte: %.0f bytes/s, lost %zu, cpu %.0f%%\n",
-                    floods.back().bytesPerSecond, floods.back().lost, floods.back().cpuPercent);
-    }
-    std::sort(floods.begin(), floods.end(),
-              [](const EngineRun& a, const EngineRun& b) { return a.bytesPerSecond < b.bytesPerSecond; });
-    EngineRun flood = floods[1];
-    for (const EngineRun& run : floods)
-        flood.lost = std::max(flood.lost, run.lost);
-    // 38400 baud, 8N1: 3840 bytes per second, for three seconds.
-    EngineRun steady = ThroughEngine(3840 * 3, 3840);
-    std::printf("steady 38400 baud: %.0f bytes/s, lost %zu, cpu %.2f%% (monitor %.2f%%, GUI %.2f%%)\n",
-                steady.bytesPerSecond, steady.lost, steady.cpuPercent, steady.monitorPercent,
-                steady.guiPercent);
+
+    MailboxLoop mailbox;
+    EngineRun mailboxFlood = MedianOfThree(mailbox.loop, count, "mailbox host");
+    EngineRun mailboxSteady = Steady(mailbox.loop, "mailbox host");
+
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QtLoop qt(argc, argv);
+    EngineRun flood = MedianOfThree(qt.loop, count, "Qt host");
+    EngineRun steady = Steady(qt.loop, "Qt host");
+
+    size_t lost = mailboxFlood.lost + mailboxSteady.lost + flood.lost + steady.lost;
     std::printf("receive: bytes_per_s=%.0f ceiling_bytes_per_s=%.0f lost=%zu cpu_at_38400=%.2f%%\n",
-                flood.bytesPerSecond, ceiling, flood.lost + steady.lost, steady.cpuPercent);
-    return flood.lost + steady.lost == 0 ? 0 : 1;
+                flood.bytesPerSecond, ceiling, lost, steady.cpuPercent);
+    return lost == 0 ? 0 : 1;
 }
