@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -70,6 +73,20 @@ TEST_F(PortOnPty, ABusyPortGivesZeroUntilItsHolderClosesIt)
     port.reset();
     EXPECT_EQ(second.OpenPort(&host, kPort, 9600, 'N', 8, 1, kDialogMask, 2048), 1);
     EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(PortOnPty, ClosingGivesUpTheExclusiveHoldSoAnotherUserCanReopen)
+{
+    // Root ignores TIOCEXCL, so read the flag itself: left set on a
+    // pseudo-terminal, it would make every reopen by a normal user fail.
+    ASSERT_EQ(Open(), 1);
+    port.reset();
+    const int fd = ::open(pty->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    int exclusive = -1;
+    ASSERT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::close(fd);
 }
 
 // Fails the n-th call (counting from 1) of a kind with an error code.

@@ -49,6 +49,9 @@ class PosixSerialLine final : public SerialLine
     {
         // Output still pending would make close() wait for the peer (up to 30 s).
         m_os.tcflush(m_fd, TCIOFLUSH);
+        // A pseudo-terminal keeps TIOCEXCL after the close while its master
+        // lives, so the next open by a user other than root would fail.
+        m_os.ioctl(m_fd, TIOCNXCL, nullptr);
         m_os.close(m_fd);
     }
 
