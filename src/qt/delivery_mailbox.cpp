@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 // How long the GUI thread keeps serving before it goes back to its loop, and
 // how long it waits for the next request of a burst.
 constexpr auto kSlice = std::chrono::milliseconds(4);
-constexpr auto kIdle = std::chrono::microseconds(50);
+constexpr auto kIdle = std::chrono::microseconds(15);
 // How long a sender waits for its answer before it sleeps.
 constexpr auto kSenderWait = std::chrono::microseconds(20);
 // Waits shorter than this spin on the processor; longer ones give it up, so
