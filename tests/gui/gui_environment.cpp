@@ -1,11 +1,13 @@
 #include "gui_fixture.h"
 
-namespace {
+namespace
+{
 
 std::unique_ptr<QApplication> g_application;
 
-class ApplicationEnvironment : public ::testing::Environment {
-public:
+class ApplicationEnvironment : public ::testing::Environment
+{
+  public:
     void SetUp() override { EnsureApplication(); }
     void TearDown() override { g_application.reset(); }
 };
