@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -124,7 +123,12 @@ int QtHost::RunModal(DialogProcedure& dialog)
         return m_dialog->PreTranslateMessage(message) != 0;
     };
     window.onClose = [this, &loop] {
+        // After its destruction the window handles nothing more: no timer
+        // case and no delivery reaches the dialog.
         if (m_dialog) m_dialog->OnDestroy();
+        m_dialog = nullptr;
+        for (auto& [id, timer] : m_timers)
+            timer->stop();
         loop.quit();
     };
 
