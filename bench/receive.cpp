@@ -8,6 +8,7 @@
 // The last line is the summary:
 //   receive: bytes_per_s=N ceiling_bytes_per_s=M lost=0 cpu_at_38400=P%
 #include "platform/posix/serial_line_posix.h"
+#include "pty.h"
 #include "qt/qt_host.h"
 #include "recording_host.h"
 #include "serial/com_port.h"
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -34,52 +34,37 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-struct PtyPair {
-    int master = -1;
-    std::string slave;
-    PtyPair()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        char name[128];
-        if (master < 0 || grantpt(master) || unlockpt(master) || ptsname_r(master, name, sizeof name)) {
-            std::perror("pseudo-terminal");
-            std::exit(1);
-        }
-        slave = name;
-    }
-    ~PtyPair() { close(master); }
-};
+// A pseudo-terminal, or the end of the run: nothing can be measured without one.
+void RequirePty(const Pty& pty)
+{
+    if (pty.Ok()) return;
+    std::perror("pseudo-terminal");
+    std::exit(1);
+}
 
 uint8_t PatternByte(size_t i)
 {
     return static_cast<uint8_t>((i * 131) ^ (i >> 8));
 }
 
-// Writes count pattern bytes to fd as fast as it takes them.
-void Flood(int fd, size_t count)
+// Writes count pattern bytes to the device side as fast as it takes them.
+void Flood(Pty& pty, size_t count)
 {
-    std::vector<uint8_t> chunk(4096);
+    constexpr size_t kChunk = 4096;
+    std::vector<uint8_t> chunk;
     size_t sent = 0;
     while (sent < count) {
-        size_t n = std::min(chunk.size(), count - sent);
+        size_t n = std::min(kChunk, count - sent);
+        chunk.resize(n);
         for (size_t i = 0; i < n; ++i)
             chunk[i] = PatternByte(sent + i);
-        size_t done = 0;
-        while (done < n) {
-            ssize_t w = write(fd, chunk.data() + done, n - done);
-            if (w > 0)
-                done += static_cast<size_t>(w);
-            else {
-                pollfd p = {fd, POLLOUT, 0};
-                poll(&p, 1, 100);
-            }
-        }
+        pty.Send(chunk);
         sent += n;
     }
 }
 
 // Writes count pattern bytes at bytesPerSecond, a little every millisecond.
-void Paced(int fd, size_t count, double bytesPerSecond)
+void Paced(Pty& pty, size_t count, double bytesPerSecond)
 {
     auto start = Clock::now();
     size_t sent = 0;
@@ -90,14 +75,7 @@ void Paced(int fd, size_t count, double bytesPerSecond)
         std::vector<uint8_t> bytes;
         for (; sent < due; ++sent)
             bytes.push_back(PatternByte(sent));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-            if (w > 0)
-                done += static_cast<size_t>(w);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        pty.Send(bytes);
     }
 }
 
@@ -116,14 +94,15 @@ double CpuSeconds(clockid_t clock)
 // The ceiling: one reader doing bulk reads of the slave.
 double CeilingBytesPerSecond(size_t count)
 {
-    PtyPair pty;
-    int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+    Pty pty;
+    RequirePty(pty);
+    int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
     termios t{};
     tcgetattr(fd, &t);
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
     auto start = Clock::now();
-    std::thread writer(Flood, pty.master, count);
+    std::thread writer([&] { Flood(pty, count); });
     std::vector<uint8_t> buf(4096);
     size_t got = 0;
     while (got < count) {
@@ -159,7 +138,8 @@ struct GuiLoop {
 // With pace > 0 the device sends at that many bytes per second.
 EngineRun ThroughEngine(GuiLoop& gui, size_t count, double pace)
 {
-    PtyPair pty;
+    Pty pty;
+    RequirePty(pty);
     std::atomic<bool> running{true};
     std::atomic<size_t> delivered{0};
     size_t wrong = 0;
@@ -177,7 +157,7 @@ EngineRun ThroughEngine(GuiLoop& gui, size_t count, double pace)
             ++flushes;
             return realFlush(fd, q);
         };
-        return OpenPosixSerialLine(pty.slave, calls);
+        return OpenPosixSerialLine(pty.SlavePath(), calls);
     });
 
     EngineRun run;
@@ -203,9 +183,9 @@ EngineRun ThroughEngine(GuiLoop& gui, size_t count, double pace)
         cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         writer = std::thread([&] {
             if (pace > 0)
-                Paced(pty.master, count, pace);
+                Paced(pty, count, pace);
             else
-                Flood(pty.master, count);
+                Flood(pty, count);
             clockid_t self;
             pthread_getcpuclockid(pthread_self(), &self);
             writerCpu = CpuSeconds(self);

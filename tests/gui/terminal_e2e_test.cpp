@@ -7,6 +7,7 @@
 #include "app/config_app.h"
 #include "app/resource.h"
 #include "port_link.h"
+#include "pty.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -14,10 +15,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QTextEdit>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,58 +26,6 @@ namespace
 {
 
 constexpr int kLinkGiveUpMs = 30000;
-
-// The device: the master side of a pseudo-terminal.
-class PtyDevice
-{
-  public:
-    PtyDevice()
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        char name[128];
-        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0 &&
-            ptsname_r(m_master, name, sizeof name) == 0)
-            m_slave = name;
-    }
-    ~PtyDevice()
-    {
-        if (m_master >= 0) close(m_master);
-    }
-    PtyDevice(const PtyDevice&) = delete;
-    PtyDevice& operator=(const PtyDevice&) = delete;
-
-    bool Ok() const { return m_master >= 0 && !m_slave.empty(); }
-    const std::string& SlavePath() const { return m_slave; }
-
-    void Send(const std::vector<uint8_t>& bytes)
-    {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
-            if (n > 0) {
-                done += static_cast<size_t>(n);
-            } else {
-                pollfd p{m_master, POLLOUT, 0};
-                poll(&p, 1, 100);
-            }
-        }
-    }
-    // What the program has sent since the last call (never waits; EIO while
-    // no one has the slave open reads as nothing).
-    std::vector<uint8_t> Take()
-    {
-        std::vector<uint8_t> bytes;
-        uint8_t chunk[4096];
-        ssize_t n;
-        while ((n = read(m_master, chunk, sizeof chunk)) > 0)
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        return bytes;
-    }
-
-  private:
-    int m_master = -1;
-    std::string m_slave;
-};
 
 // A data folder of its own, with COM1 linked to the device.
 class DataFolder
@@ -186,19 +131,19 @@ class TerminalEndToEnd : public GuiTest
         std::vector<uint8_t> got;
         WaitUntil(
             [&] {
-                const std::vector<uint8_t> more = device.Take();
+                const std::vector<uint8_t> more = device.TakeAvailable();
                 got.insert(got.end(), more.begin(), more.end());
                 return got.size() >= count;
             },
             10000);
         // Nothing more than that is on its way.
         QTest::qWait(100);
-        const std::vector<uint8_t> more = device.Take();
+        const std::vector<uint8_t> more = device.TakeAvailable();
         got.insert(got.end(), more.begin(), more.end());
         return got;
     }
 
-    PtyDevice device;
+    Pty device; // the device, at the master side
     DataFolder folder{device.SlavePath()};
 };
 
@@ -214,7 +159,7 @@ TEST_F(TerminalEndToEnd, PeerBytesShowInBothFormsAndTheSendBoxReachesThePeer)
         Click(IDC_OPEN_CLOSE);
         ASSERT_TRUE(WaitUntil([&] { return host->Control(IDC_AUTO_SEND)->isEnabled(); }, kLinkGiveUpMs))
             << "link establishment did not end";
-        device.Take(); // the probes
+        device.TakeAvailable(); // the probes
         Click(IDC_CLEAR_RX);
         Click(IDC_CLEAR_COUNTERS);
 

@@ -1,5 +1,6 @@
-// A pseudo-terminal for port-engine tests: the program opens the slave side
-// through its line opener, the test plays the device on the master side.
+// A pseudo-terminal for the tests and benchmarks: the program opens the slave
+// side (through its line opener or a COMn link), the test plays the device on
+// the master side.
 #pragma once
 
 #include <chrono>
@@ -45,7 +46,8 @@ class Pty
         }
     }
 
-    // What has arrived so far, without waiting.
+    // What has arrived so far, without waiting (EIO while no one has the
+    // slave open reads as nothing).
     std::vector<uint8_t> TakeAvailable()
     {
         std::vector<uint8_t> bytes;
