@@ -4,9 +4,8 @@
 // the widgets, the log at the top of the receive view and the simulator's
 // wire trace. Each session has a data folder of its own, so the user's ports
 // and saved texts are never touched.
-#include "gui_fixture.h"
+#include "program_session.h"
 
-#include "app/config_app.h"
 #include "app/resource.h"
 #include "platform/encoding.h"
 #include "sim_process.h"
@@ -20,11 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,42 +34,6 @@ constexpr int kLinkMs = 15000;
 constexpr int kReadMs = 8000;
 constexpr int kProgramMs = 12000;
 constexpr int kSwitchMs = 5000;
-
-// $XDG_CONFIG_HOME for one session: a new folder under the build folder (or
-// the system's temporary folder), restored and removed afterwards.
-class ConfigHome
-{
-  public:
-    ConfigHome()
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_saved = old;
-        const char* build = std::getenv("K360_BUILD_DIR");
-        const std::filesystem::path base = build && *build ? std::filesystem::path(build) / "test-data"
-                                                           : std::filesystem::temp_directory_path();
-        std::error_code ec;
-        std::filesystem::create_directories(base, ec);
-        std::string pattern = (base / "k360-radio-e2e-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-        setenv("XDG_CONFIG_HOME", m_path.c_str(), 1);
-    }
-    ~ConfigHome()
-    {
-        if (m_saved)
-            setenv("XDG_CONFIG_HOME", m_saved->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    ConfigHome(const ConfigHome&) = delete;
-    ConfigHome& operator=(const ConfigHome&) = delete;
-
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::optional<std::string> m_saved;
-    std::string m_path;
-};
 
 // A message box would stop the session until someone reads it: note its
 // text and press OK, so the waits end and the test fails with the text.
@@ -121,7 +81,7 @@ int Occurrences(const std::string& text, const std::string& needle)
     return n;
 }
 
-class RadioEndToEnd : public GuiTest
+class RadioEndToEnd : public ProgramSession
 {
   protected:
     static void SetUpTestSuite()
@@ -140,34 +100,17 @@ class RadioEndToEnd : public GuiTest
         ASSERT_TRUE(sim->Running()) << sim->Error();
     }
 
-    // The program itself (application object and dialog), with `body` run
-    // inside its event loop once the dialog is shown.
+    // The program with a watch on message boxes while `body` runs.
     void RunProgram(const std::function<void()>& body)
     {
-        host->SetShownHook([&](QtHost& h) {
+        ProgramSession::RunProgram([&] {
             BoxWatch watch;
             m_boxes = &watch;
             body();
             m_boxes = nullptr;
-            h.CloseWindow();
         });
-        CConfigApp app(*host);
-        app.InitInstance();
     }
 
-    template <class W> W* Widget(int id)
-    {
-        W* w = qobject_cast<W*>(host->Control(id));
-        EXPECT_NE(w, nullptr) << "control " << id;
-        return w;
-    }
-    void Click(int id)
-    {
-        QWidget* w = host->Control(id);
-        ASSERT_NE(w, nullptr) << id;
-        ASSERT_TRUE(w->isEnabled() && w->isVisible()) << "control " << id << " cannot be clicked";
-        QTest::mouseClick(w, Qt::LeftButton);
-    }
     void Pick(int comboId, const char* entry)
     {
         auto* combo = Widget<QComboBox>(comboId);
@@ -236,7 +179,6 @@ class RadioEndToEnd : public GuiTest
         ASSERT_FALSE(Widget<QAbstractButton>(IDC_AUTO_CLEAR)->isChecked());
     }
 
-    ConfigHome home;
     std::unique_ptr<SimProcess> sim;
 
   private:

@@ -2,9 +2,8 @@
 // pseudo-terminal linked as COM1 and the test playing the device at its
 // master side. No radio answers, so after opening, link establishment gives
 // up (about 12 s of real time) and leaves the port as a plain terminal.
-#include "gui_fixture.h"
+#include "program_session.h"
 
-#include "app/config_app.h"
 #include "app/resource.h"
 #include "port_link.h"
 #include "pty.h"
@@ -16,9 +15,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,75 +24,19 @@ namespace
 
 constexpr int kLinkGiveUpMs = 30000;
 
-// A data folder of its own, with COM1 linked to the device.
-class DataFolder
-{
-  public:
-    explicit DataFolder(const std::string& device)
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        if (old) m_saved = old;
-        std::filesystem::path base = std::filesystem::path(BuildDir()) / "test-data";
-        std::filesystem::create_directories(base);
-        std::string pattern = (base / "k360-e2e-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_home = pattern;
-        setenv("XDG_CONFIG_HOME", m_home.c_str(), 1);
-        m_ports = m_home + "/k360/ports";
-        std::filesystem::create_directories(m_ports);
-        m_linked = CreatePortLink(m_ports, 1, device, m_error);
-    }
-    ~DataFolder()
-    {
-        if (m_saved)
-            setenv("XDG_CONFIG_HOME", m_saved->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        if (!m_home.empty()) std::filesystem::remove_all(m_home, ignored);
-    }
-    bool Linked() const { return m_linked; }
-    const std::string& Error() const { return m_error; }
-
-  private:
-    std::optional<std::string> m_saved;
-    std::string m_home, m_ports, m_error;
-    bool m_linked = false;
-};
-
-class TerminalEndToEnd : public GuiTest
+class TerminalEndToEnd : public ProgramSession
 {
   protected:
+    // COM1 of the session's ports folder is linked to the device.
     void SetUp() override
     {
         ASSERT_TRUE(device.Ok());
-        ASSERT_TRUE(folder.Linked()) << folder.Error();
+        const std::string ports = home.Path() + "/k360/ports";
+        std::filesystem::create_directories(ports);
+        std::string error;
+        ASSERT_TRUE(CreatePortLink(ports, 1, device.SlavePath(), error)) << error;
     }
 
-    // Runs the program (its application object and dialog) with `body`
-    // inside its event loop once the dialog is shown.
-    void RunProgram(const std::function<void()>& body)
-    {
-        host->SetShownHook([&](QtHost& h) {
-            body();
-            h.CloseWindow();
-        });
-        CConfigApp app(*host);
-        app.InitInstance();
-    }
-
-    template <class W> W* Widget(int id)
-    {
-        W* w = qobject_cast<W*>(host->Control(id));
-        EXPECT_NE(w, nullptr) << "control " << id;
-        return w;
-    }
-    void Click(int id)
-    {
-        QWidget* w = host->Control(id);
-        ASSERT_NE(w, nullptr) << id;
-        ASSERT_TRUE(w->isEnabled() && w->isVisible()) << id;
-        QTest::mouseClick(w, Qt::LeftButton);
-    }
     void SetBox(int id, bool checked)
     {
         if (Widget<QAbstractButton>(id)->isChecked() != checked) Click(id);
@@ -144,7 +85,6 @@ class TerminalEndToEnd : public GuiTest
     }
 
     Pty device; // the device, at the master side
-    DataFolder folder{device.SlavePath()};
 };
 
 TEST_F(TerminalEndToEnd, PeerBytesShowInBothFormsAndTheSendBoxReachesThePeer)
