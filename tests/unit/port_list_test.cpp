@@ -1,6 +1,8 @@
 // CPortList: ordering, numbering and the failure box, over given name
-// sequences and over a real (temporary) port namespace.
+// sequences and over a real (temporary) port namespace. The list only ever
+// shows message boxes; the recording host keeps them.
 #include "ports/port_list.h"
+#include "recording_host.h"
 
 #include <gtest/gtest.h>
 
@@ -18,41 +20,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-// The list only ever shows message boxes; this host records them.
-class BoxRecorder : public WindowHost
-{
-  public:
-    std::vector<Text> boxes;
-
-    void MessageBox(const Text& text) override { boxes.push_back(text); }
-    void ErrorBox(const Text& text, const Text&) override { boxes.push_back(text); }
-
-    void SetDialogBkColor(Rgb, Rgb) override {}
-    int RunModal(DialogProcedure&) override { return 0; }
-    void SetIcon(int, bool) override {}
-    Text GetWindowText(int) const override { return Text(); }
-    void SetWindowText(int, const Text&) override {}
-    void EnableWindow(int, bool) override {}
-    bool IsWindowEnabled(int) const override { return false; }
-    void ShowWindow(int, bool) override {}
-    bool IsWindowVisible(int) const override { return false; }
-    int AddString(int, const Text&) override { return -1; }
-    int GetCount(int) const override { return 0; }
-    Text GetLBText(int, int) const override { return Text(); }
-    int GetCurSel(int) const override { return -1; }
-    void SetCurSel(int, int) override {}
-    void SetItemTip(int, int, const Text&) override {}
-    int GetCheck(int) const override { return 0; }
-    void SetCheck(int, int) override {}
-    void InsertAtStart(int, const Text&) override {}
-    void AppendAtEnd(int, const Text&) override {}
-    int GetLineCount(int) const override { return 1; }
-    void SetTimer(unsigned, unsigned) override {}
-    void KillTimer(unsigned) override {}
-    intptr_t SendMessage(unsigned, uintptr_t, intptr_t) override { return 0; }
-    void ServeDeliveries() override {}
-};
 
 // An enumeration that finds the given names, in the given order; the device
 // of each is "/dev/d<i>" so equal names stay distinguishable.
@@ -131,7 +98,7 @@ TEST(PortList, FillsInAscendingNumberWithEqualNumbersInFoundOrder)
         {{}, {}},
     };
     for (const auto& c : cases) {
-        BoxRecorder host;
+        RecordingHost host;
         CPortList list;
         list.SetEnumeration(Finds(c.found));
         EXPECT_EQ(list.LoadFromRegistry(host), 0);
@@ -142,7 +109,7 @@ TEST(PortList, FillsInAscendingNumberWithEqualNumbersInFoundOrder)
 
 TEST(PortList, FillingAgainGivesTheSameList)
 {
-    BoxRecorder host;
+    RecordingHost host;
     CPortList list;
     list.SetEnumeration(Finds({"COM3", "COM1", "COM12", "COM3"}));
     list.LoadFromRegistry(host);
@@ -154,7 +121,7 @@ TEST(PortList, FillingAgainGivesTheSameList)
 
 TEST(PortList, EnumerationFailureShowsTheBoxAndEmptiesTheList)
 {
-    BoxRecorder host;
+    RecordingHost host;
     CPortList list;
     list.SetEnumeration(Finds({"COM1", "COM2"}));
     list.LoadFromRegistry(host);
@@ -165,12 +132,12 @@ TEST(PortList, EnumerationFailureShowsTheBoxAndEmptiesTheList)
     EXPECT_EQ(list.m_nCount, 0);
     EXPECT_TRUE(list.m_entries.empty());
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0], Ui("错误：无法打开有关的hKEY"));
+    EXPECT_EQ(host.boxes[0].text, Ui("错误：无法打开有关的hKEY").bytes());
 }
 
 TEST(PortList, PositionsOutsideTheListGiveEmptyTexts)
 {
-    BoxRecorder host;
+    RecordingHost host;
     CPortList list;
     EXPECT_EQ(list.GetNameAt(0), Text());
     list.SetEnumeration(Finds({"COM3", "COM1"}));
@@ -189,7 +156,7 @@ TEST(PortList, NamesThatDoNotFitTheDataAreaAreCountedButEmpty)
 {
     const std::string fits = "COM2" + std::string(75, ' ');
     const std::string tooLong = "COM1" + std::string(76, '0'); // 80 bytes
-    BoxRecorder host;
+    RecordingHost host;
     CPortList list;
     list.SetEnumeration(Finds({fits, tooLong, std::string("COM4\0COM1", 9)}));
     list.LoadFromRegistry(host);
@@ -217,7 +184,7 @@ TEST(PortList, FillsFromThePortNamespace)
     fs::create_symlink(slave, root / "ports" / "COM5");
 
     PortNamespaceRoots roots{(root / "ports").string(), (root / "sys").string(), (root / "dev").string()};
-    BoxRecorder host;
+    RecordingHost host;
     CPortList list;
     list.SetRoots(roots);
     list.LoadFromRegistry(host);
@@ -230,7 +197,7 @@ TEST(PortList, FillsFromThePortNamespace)
     list.LoadFromRegistry(host);
     EXPECT_EQ(list.m_nCount, 0);
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0], Ui("错误：无法打开有关的hKEY"));
+    EXPECT_EQ(host.boxes[0].text, Ui("错误：无法打开有关的hKEY").bytes());
 
     close(master);
     fs::remove_all(root);
