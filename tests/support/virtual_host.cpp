@@ -453,28 +453,22 @@ void VirtualHost::SetWindowText(int id, const Text& text)
 
 void VirtualHost::EnableWindow(int id, bool enable)
 {
-    RequireTestThread("EnableWindow");
-    if (ControlState* c = Find(id, "EnableWindow")) c->enabled = enable;
+    SetFlag(id, &ControlState::enabled, enable, "EnableWindow");
 }
 
 bool VirtualHost::IsWindowEnabled(int id) const
 {
-    RequireTestThread("IsWindowEnabled");
-    const ControlState* c = Find(id, "IsWindowEnabled");
-    return c != nullptr && c->enabled;
+    return Flag(id, &ControlState::enabled, "IsWindowEnabled");
 }
 
 void VirtualHost::ShowWindow(int id, bool show)
 {
-    RequireTestThread("ShowWindow");
-    if (ControlState* c = Find(id, "ShowWindow")) c->visible = show;
+    SetFlag(id, &ControlState::visible, show, "ShowWindow");
 }
 
 bool VirtualHost::IsWindowVisible(int id) const
 {
-    RequireTestThread("IsWindowVisible");
-    const ControlState* c = Find(id, "IsWindowVisible");
-    return c != nullptr && c->visible;
+    return Flag(id, &ControlState::visible, "IsWindowVisible");
 }
 
 int VirtualHost::AddString(int id, const Text& item)
@@ -630,6 +624,19 @@ VirtualHost::ControlState* VirtualHost::Find(int id, const char* what)
 const VirtualHost::ControlState* VirtualHost::Find(int id, const char* what) const
 {
     return const_cast<VirtualHost*>(this)->Find(id, what);
+}
+
+void VirtualHost::SetFlag(int id, bool ControlState::*flag, bool value, const char* what)
+{
+    RequireTestThread(what);
+    if (ControlState* c = Find(id, what)) c->*flag = value;
+}
+
+bool VirtualHost::Flag(int id, bool ControlState::*flag, const char* what) const
+{
+    RequireTestThread(what);
+    const ControlState* c = Find(id, what);
+    return c != nullptr && c->*flag;
 }
 
 void VirtualHost::ShowBox(Box box)

@@ -229,6 +229,9 @@ private:
     void RequireTestThread(const char* what) const;
     ControlState* Find(int id, const char* what);
     const ControlState* Find(int id, const char* what) const;
+    // A control's enabled or visible flag, set or read as `what`.
+    void SetFlag(int id, bool ControlState::*flag, bool value, const char* what);
+    bool Flag(int id, bool ControlState::*flag, const char* what) const;
     bool UserCanReach(const ControlState* c) const;
     void ShowBox(Box box);
     intptr_t Marshal(std::shared_ptr<Request> request);
