@@ -562,14 +562,7 @@ void VirtualHost::MessageBox(const Text& text)
 {
     Box box;
     box.text = text;
-    if (OnTestThread()) {
-        ShowBox(std::move(box));
-        return;
-    }
-    auto request = std::make_shared<Request>();
-    request->isBox = true;
-    request->box = std::move(box);
-    Marshal(std::move(request));
+    ShowBoxFromAnyThread(std::move(box));
 }
 
 void VirtualHost::ErrorBox(const Text& text, const Text& caption)
@@ -578,14 +571,7 @@ void VirtualHost::ErrorBox(const Text& text, const Text& caption)
     box.text = text;
     box.caption = caption;
     box.errorIcon = true;
-    if (OnTestThread()) {
-        ShowBox(std::move(box));
-        return;
-    }
-    auto request = std::make_shared<Request>();
-    request->isBox = true;
-    request->box = std::move(box);
-    Marshal(std::move(request));
+    ShowBoxFromAnyThread(std::move(box));
 }
 
 intptr_t VirtualHost::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
@@ -637,6 +623,20 @@ bool VirtualHost::Flag(int id, bool ControlState::*flag, const char* what) const
     RequireTestThread(what);
     const ControlState* c = Find(id, what);
     return c != nullptr && c->*flag;
+}
+
+// On the test thread at once; from another thread through the queue, waiting
+// until the test thread has served it.
+void VirtualHost::ShowBoxFromAnyThread(Box box)
+{
+    if (OnTestThread()) {
+        ShowBox(std::move(box));
+        return;
+    }
+    auto request = std::make_shared<Request>();
+    request->isBox = true;
+    request->box = std::move(box);
+    Marshal(std::move(request));
 }
 
 void VirtualHost::ShowBox(Box box)

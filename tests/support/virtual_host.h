@@ -234,6 +234,7 @@ private:
     bool Flag(int id, bool ControlState::*flag, const char* what) const;
     bool UserCanReach(const ControlState* c) const;
     void ShowBox(Box box);
+    void ShowBoxFromAnyThread(Box box);
     intptr_t Marshal(std::shared_ptr<Request> request);
     bool ServeOne();
     void ReleasePending();
