@@ -96,8 +96,9 @@ int main(int argc, char** argv)
         cleared = Stream(dlg, frames, kWindow, true, true, false);
         std::printf("view: lines, auto-clear: first %.1f us/frame, last %.1f us/frame over %d frames\n",
                     cleared.firstUsPerFrame, cleared.lastUsPerFrame, frames);
-        // Frames running on in one line (1006 unchecked, the start-up state):
-        // the view's line count stays 1, so auto-clear never empties it.
+        // Frames running on in one paragraph (1006 unchecked, the start-up
+        // state): without auto-clear it grows for ever; with it, its wrapped
+        // lines reach the limit and the view is emptied, so the cost stays flat.
         const int runOnFrames = std::min(frames, kRunOnFrames);
         for (bool autoClear : {false, true}) {
             const Run runOn = Stream(dlg, runOnFrames, runOnFrames / 10, autoClear, false, false);

@@ -2,6 +2,7 @@
 
 #include "qt/dialog_window.h"
 #include "qt/icons.h"
+#include "qt/receive_text_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
 
 namespace
 {
@@ -61,16 +61,6 @@ QPlainTextEdit* MakeSendBox(QWidget* parent)
     return edit;
 }
 
-QTextEdit* MakeReceiveView(QWidget* parent)
-{
-    auto* view = new QTextEdit(parent);
-    view->setAcceptRichText(false);
-    view->setUndoRedoEnabled(false); // insertions keep no undo record
-    view->setTabChangesFocus(true);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    return view;
-}
-
 QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const std::function<void(int)>& onClick)
 {
     const int id = c.id;
@@ -94,7 +84,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const std::funct
     case ControlKind::MultiLineEdit:
         return MakeSendBox(parent);
     case ControlKind::RichEdit:
-        return MakeReceiveView(parent);
+        return new ReceiveTextView(parent);
     case ControlKind::Label:
     case ControlKind::Icon:
     case ControlKind::GroupBox:

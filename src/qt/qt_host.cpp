@@ -5,6 +5,7 @@
 #include "qt/dialog_builder.h"
 #include "qt/dialog_window.h"
 #include "qt/icons.h"
+#include "qt/receive_text_view.h"
 #include "qt/widget_text.h"
 
 #include <QAbstractButton>
@@ -283,18 +284,19 @@ void QtHost::SetCheck(int id, int check)
 
 void QtHost::InsertAtStart(int id, const Text& text)
 {
-    if (auto* v = qobject_cast<QTextEdit*>(Control(id))) InsertPlain(v, QTextCursor::Start, text);
+    if (auto* v = qobject_cast<ReceiveTextView*>(Control(id))) InsertPlain(v, QTextCursor::Start, text);
 }
 
 void QtHost::AppendAtEnd(int id, const Text& text)
 {
-    if (auto* v = qobject_cast<QTextEdit*>(Control(id))) InsertPlain(v, QTextCursor::End, text);
+    if (auto* v = qobject_cast<ReceiveTextView*>(Control(id))) InsertPlain(v, QTextCursor::End, text);
 }
 
 int QtHost::GetLineCount(int id) const
 {
-    auto* v = qobject_cast<QTextEdit*>(Control(id));
-    return v ? v->document()->blockCount() : 1;
+    // Lines as shown, wrapped ones included.
+    auto* v = qobject_cast<ReceiveTextView*>(Control(id));
+    return v ? v->LineCount() : 1;
 }
 
 // ---- Timers ----

@@ -1,10 +1,16 @@
 // The receive view: CP936 insertions at either end, shown as characters, and
-// its line count.
+// its line count: the lines as shown, a long paragraph wrapped at the view's
+// width counting once per line, as the program's auto-clear needs it.
 #include "gui_fixture.h"
 
+#include "app/config_dlg.h"
 #include "app/resource.h"
 
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <string>
 
 namespace
 {
@@ -14,6 +20,27 @@ using ReceiveViewTest = GuiTest;
 QTextEdit* View(QtHost& h)
 {
     return static_cast<QTextEdit*>(h.Control(IDC_RX_VIEW));
+}
+
+// Lines as the user sees them, measured on the screen: from the top of the
+// first character to the top of the last, in lines of the view's font.
+int ShownLines(QtHost& h)
+{
+    QTextEdit* view = View(h);
+    QTextCursor first(view->document());
+    QTextCursor last(view->document());
+    last.movePosition(QTextCursor::End);
+    const int spacing = view->cursorRect(first).height();
+    return 1 + (view->cursorRect(last).top() - view->cursorRect(first).top() + spacing / 2) / spacing;
+}
+
+// One frame of 32 bytes in hex form: 96 characters.
+std::string HexFrame()
+{
+    std::string frame;
+    for (int i = 0; i < 32; ++i)
+        frame += "41 ";
+    return frame;
 }
 
 TEST_F(ReceiveViewTest, InsertionsShowTheirCp936CharactersAndInvalidBytesAsReplacement)
@@ -59,6 +86,166 @@ TEST_F(ReceiveViewTest, LineCountIsOnePlusTheLineBreaks)
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 21);
         h.InsertAtStart(IDC_RX_VIEW, Ui("写入频率成功\r\n"));
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 22);
+    });
+}
+
+TEST_F(ReceiveViewTest, AParagraphWiderThanTheViewCountsEveryLineItIsShownOn)
+{
+    Run([](QtHost& h) {
+        const Text frame(HexFrame());
+        // Frames running on in one paragraph: the count follows the screen.
+        int wrapped = 0;
+        for (int i = 1; i <= 12; ++i) {
+            h.AppendAtEnd(IDC_RX_VIEW, frame);
+            SCOPED_TRACE(i);
+            ASSERT_EQ(View(h)->document()->blockCount(), 1);
+            EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
+            wrapped = h.GetLineCount(IDC_RX_VIEW);
+        }
+        EXPECT_GE(wrapped, 6) << "1,152 characters are several lines of the view";
+
+        // Explicit breaks still count once each, between wrapped paragraphs,
+        // and text put in at the top is counted as shown too.
+        h.AppendAtEnd(IDC_RX_VIEW, "\r\n\r");
+        h.AppendAtEnd(IDC_RX_VIEW, "\n");
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), wrapped + 3);
+        h.InsertAtStart(IDC_RX_VIEW, Text(HexFrame() + HexFrame() + HexFrame() + "\r\n"));
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
+        const int withTop = h.GetLineCount(IDC_RX_VIEW);
+        EXPECT_GE(withTop, wrapped + 3 + 2) << "288 characters wrap too";
+
+        // A narrower view wraps into more lines; the count follows its width.
+        QTextEdit* view = View(h);
+        const QRect wide = view->geometry();
+        view->setGeometry(wide.adjusted(0, 0, -wide.width() / 2, 0));
+        EXPECT_GT(h.GetLineCount(IDC_RX_VIEW), withTop);
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
+        view->setGeometry(wide);
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), withTop);
+
+        h.SetWindowText(IDC_RX_VIEW, "");
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 1);
+    });
+}
+
+TEST_F(ReceiveViewTest, ParagraphsOutOfSightCountAsTheyWouldBeShownAtEitherWidth)
+{
+    Run([](QtHost& h) {
+        QTextEdit* view = View(h);
+        const QRect wide = view->geometry();
+        const QRect narrow = wide.adjusted(0, 0, -wide.width() / 2, 0);
+        const std::string paragraph = HexFrame() + HexFrame();
+        // Lines of one paragraph at each width, measured on the screen.
+        auto linesOfOne = [&](const QRect& geometry) {
+            view->setGeometry(geometry);
+            h.SetWindowText(IDC_RX_VIEW, Text(paragraph));
+            return ShownLines(h);
+        };
+        const int narrowLines = linesOfOne(narrow);
+        const int wideLines = linesOfOne(wide);
+        ASSERT_GT(narrowLines, wideLines);
+        ASSERT_GT(wideLines, 1);
+
+        // Far more than the view shows, put in at both ends, several
+        // paragraphs per insertion: none has been painted yet.
+        h.SetWindowText(IDC_RX_VIEW, "");
+        ASSERT_EQ(h.GetLineCount(IDC_RX_VIEW), 1);
+        std::string ten;
+        for (int i = 0; i < 10; ++i)
+            ten += paragraph + "\r\n";
+        for (int i = 0; i < 3; ++i) {
+            h.AppendAtEnd(IDC_RX_VIEW, Text(ten));
+            h.InsertAtStart(IDC_RX_VIEW, Text(ten));
+        }
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 60 * wideLines + 1);
+        // So much text brings the scroll bar, which narrows the text.
+        ASSERT_TRUE(WaitUntil([&] { return view->verticalScrollBar()->isVisible(); }));
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
+        view->setGeometry(narrow);
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 60 * narrowLines + 1);
+        view->setGeometry(wide);
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 60 * wideLines + 1);
+    });
+}
+
+// The program's dialog on the Qt host, in a data folder of its own.
+class ReceiveViewDialogTest : public ::testing::Test
+{
+  protected:
+    ReceiveViewDialogTest()
+    {
+        EnsureApplication();
+        if (const char* saved = std::getenv("XDG_CONFIG_HOME")) m_savedXdg = saved;
+        setenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit().constData(), 1);
+        QDir(m_home.path()).mkpath("k360");
+    }
+    ~ReceiveViewDialogTest() override
+    {
+        if (m_savedXdg.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", m_savedXdg.c_str(), 1);
+    }
+
+    QTemporaryDir m_home;
+    std::string m_savedXdg;
+};
+
+// Frames as the port delivers them: 32 bytes, then the pause that ends the
+// frame (its timer case, called at once).
+void ReceiveFrame(CConfigDlg& dlg)
+{
+    for (int k = 0; k < 32; ++k)
+        dlg.OnMessage(WM_USER + 7, 0x41, 1);
+    dlg.OnTimer(1);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ReceiveViewDialogTest, RunOnFramesAreClearedOnceTheyFill21ShownLines)
+{
+    static int argc = 1;
+    static char name[] = "gui_tests";
+    static char* argv[] = {name, nullptr};
+    QtHost host(argc, argv);
+    CConfigDlg dlg(host);
+    const QString frame = QString::fromStdString(HexFrame());
+    RunDialog(host, dlg, [&](QtHost& h) {
+        // New line per frame off (as at start-up), auto-clear on, hex form.
+        h.SetCheck(IDC_FRAME_BREAK, 0);
+        h.SetCheck(IDC_AUTO_CLEAR, 1);
+        h.SetCheck(IDC_TEXT_DISPLAY, 0);
+        QTextEdit* view = View(h);
+
+        int frames = 0;
+        while (h.GetLineCount(IDC_RX_VIEW) < 21 && frames < 1000) {
+            ReceiveFrame(dlg);
+            ++frames;
+            ASSERT_EQ(view->document()->blockCount(), 1) << "frames run on in one paragraph";
+            ASSERT_EQ(view->toPlainText().size(), frames * frame.size()) << "appended, not cleared";
+        }
+        ASSERT_GE(h.GetLineCount(IDC_RX_VIEW), 21) << "wrapped lines reach the limit";
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
+        EXPECT_GT(frames, 1);
+
+        // The next frame end clears the view first: only its own text stays.
+        ReceiveFrame(dlg);
+        EXPECT_EQ(view->toPlainText(), frame);
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
+        EXPECT_EQ(h.GetWindowText(IDC_RX_FRAMES), Text(std::to_string(frames + 1)));
+
+        // With a line per frame the limit is still 21 lines as shown, each
+        // frame's break counting once.
+        h.SetCheck(IDC_FRAME_BREAK, 1);
+        dlg.OnClearReceive();
+        frames = 0;
+        while (h.GetLineCount(IDC_RX_VIEW) < 21 && frames < 1000) {
+            ReceiveFrame(dlg);
+            ++frames;
+            ASSERT_EQ(view->document()->blockCount(), frames + 1);
+        }
+        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
+        ReceiveFrame(dlg);
+        EXPECT_EQ(view->toPlainText(), frame + "\n") << "cleared after " << frames << " frames";
     });
 }
 

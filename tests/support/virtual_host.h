@@ -216,8 +216,9 @@ public:
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void ServeDeliveries() override;
 
-    // Line count as both hosts count it: 1 + line breaks, where "\r\n",
-    // a lone "\r" and a lone "\n" are one break each.
+    // Line count: 1 + line breaks, where "\r\n", a lone "\r" and a lone "\n"
+    // are one break each. The Qt host counts these too, and also every line a
+    // paragraph wider than its view wraps onto; this host has no widths.
     static int CountLines(const Text& text);
 
 private:
