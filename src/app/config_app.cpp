@@ -12,6 +12,6 @@ int CConfigApp::InitInstance()
     {
         CConfigDlg dlg(m_host);
         m_host.RunModal(dlg);
-    }   // the port object's destructor ends the monitor thread
+    } // the port object's destructor ends the monitor thread
     return 0;
 }

@@ -3,12 +3,13 @@
 
 #include "platform/window.h"
 
-class CConfigApp {
-public:
+class CConfigApp
+{
+  public:
     explicit CConfigApp(WindowHost& host);
     // Runs the dialog modally and returns 0, so the program ends with it.
     int InitInstance();
 
-private:
+  private:
     WindowHost& m_host;
 };

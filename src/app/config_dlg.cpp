@@ -29,7 +29,8 @@ void CConfigDlg::DoDataExchange()
     m_viewRx.Bind(h, IDC_RX_VIEW);
     m_editPeriod.Bind(h, IDC_PERIOD);
     m_editSend.Bind(h, IDC_SEND_BOX);
-    for (int k = 8; k >= 1; --k) m_editFreq[k - 1].Bind(h, IDC_FREQ1 + k - 1);
+    for (int k = 8; k >= 1; --k)
+        m_editFreq[k - 1].Bind(h, IDC_FREQ1 + k - 1);
     m_cboChannel.Bind(h, IDC_CHANNEL);
     m_cboRadioBaud.Bind(h, IDC_RADIO_BAUD);
     m_chkTextSend.Bind(h, IDC_TEXT_SEND);
@@ -68,9 +69,9 @@ int CConfigDlg::OnInitDialog()
     m_nStopBits = 1;
     m_dwCommEvents = 3;
 
-    for (Control* c : {&m_btnSwitchRadioBaud, &m_btnSwitchChannel, &m_btnRead, &m_btnSet,
-                       &m_btnSwitchAirBaud, &m_btnStartTest, &m_btnStopTest, &m_chkTextDisplay,
-                       &m_chkTextSend, &m_chkAutoSend, &m_chkFrameBreak})
+    for (Control* c : {&m_btnSwitchRadioBaud, &m_btnSwitchChannel, &m_btnRead, &m_btnSet, &m_btnSwitchAirBaud,
+                       &m_btnStartTest, &m_btnStopTest, &m_chkTextDisplay, &m_chkTextSend, &m_chkAutoSend,
+                       &m_chkFrameBreak})
         c->EnableWindow(false);
 
     m_icoPortClosed.ShowWindow(true);
@@ -104,9 +105,8 @@ int CConfigDlg::OnInitDialog()
 int CConfigDlg::PreTranslateMessage(const WindowMessage& message)
 {
     // Neither key may close the dialog, press a button or reach an edit box.
-    if (message.message == WM_KEYDOWN &&
-        (message.wParam == static_cast<uintptr_t>(VK_ESCAPE) ||
-         message.wParam == static_cast<uintptr_t>(VK_RETURN)))
+    if (message.message == WM_KEYDOWN && (message.wParam == static_cast<uintptr_t>(VK_ESCAPE) ||
+                                          message.wParam == static_cast<uintptr_t>(VK_RETURN)))
         return 1;
     return 0;
 }
@@ -147,12 +147,17 @@ void CConfigDlg::OnTimer(unsigned timerId)
     static constexpr std::array<Case, kLastTimer + 1> kCases = [] {
         std::array<Case, kLastTimer + 1> t{};
         t[1] = &CConfigDlg::OnFrameEnd;
-        for (unsigned id = 2; id <= 9; ++id) t[id] = &CConfigDlg::OnLinkTimer;
+        for (unsigned id = 2; id <= 9; ++id)
+            t[id] = &CConfigDlg::OnLinkTimer;
         t[10] = &CConfigDlg::OnAutoSendTimer;
-        for (unsigned id : {13u, 14u, 15u, 16u, 43u}) t[id] = &CConfigDlg::OnReadTimer;
-        for (unsigned id = 17; id <= 27; ++id) t[id] = &CConfigDlg::OnSettingTimer;
-        for (unsigned id : {28u, 29u, 30u, 31u, 32u, 33u, 34u, 36u, 37u}) t[id] = &CConfigDlg::OnProgramTimer;
-        for (unsigned id = 38; id <= 42; ++id) t[id] = &CConfigDlg::OnSettingTimer;
+        for (unsigned id : {13u, 14u, 15u, 16u, 43u})
+            t[id] = &CConfigDlg::OnReadTimer;
+        for (unsigned id = 17; id <= 27; ++id)
+            t[id] = &CConfigDlg::OnSettingTimer;
+        for (unsigned id : {28u, 29u, 30u, 31u, 32u, 33u, 34u, 36u, 37u})
+            t[id] = &CConfigDlg::OnProgramTimer;
+        for (unsigned id = 38; id <= 42; ++id)
+            t[id] = &CConfigDlg::OnSettingTimer;
         return t;
     }();
     if (timerId < kCases.size() && kCases[timerId] != nullptr) (this->*kCases[timerId])(timerId);
@@ -169,7 +174,8 @@ intptr_t CConfigDlg::OnMessage(unsigned message, uintptr_t wParam, intptr_t lPar
 void CConfigDlg::OnDestroy()
 {
     SaveSendBox();
-    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id) m_host.KillTimer(id);
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
+        m_host.KillTimer(id);
     m_comPort.RequestClose();
 }
 

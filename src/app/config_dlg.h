@@ -18,8 +18,9 @@
 // The reply text most recently taken by TakeReplyText (radio procedures).
 extern Text g_strReply;
 
-class CConfigDlg : public DialogProcedure {
-public:
+class CConfigDlg : public DialogProcedure
+{
+  public:
     explicit CConfigDlg(WindowHost& host);
     ~CConfigDlg() override;
 
@@ -28,13 +29,13 @@ public:
     // DialogProcedure
     int OnInitDialog() override;
     int PreTranslateMessage(const WindowMessage& message) override;
-    void OnCommand(int controlId) override;      // the message map's click entries
-    void OnTimer(unsigned timerId) override;     // dispatch to the timer cases
+    void OnCommand(int controlId) override;  // the message map's click entries
+    void OnTimer(unsigned timerId) override; // dispatch to the timer cases
     intptr_t OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void OnDestroy() override;
 
     void DoDataExchange();
-    void FillPortSelector();                    // start-up step 2
+    void FillPortSelector(); // start-up step 2
     void OnPaint();
     int OnQueryDragIcon();
 
@@ -52,7 +53,7 @@ public:
 
     // --- Receive view and counters (terminal/receive_view.cpp) ---
     intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam);
-    void OnFrameEnd(unsigned id);                 // timer 1
+    void OnFrameEnd(unsigned id); // timer 1
     void OnClearReceive();
     void OnClearCounters();
     void ShowCounter(Control& label, int value);
@@ -60,7 +61,7 @@ public:
     // --- Sending and auto-send (terminal/send.cpp) ---
     void OnSend();
     void OnAutoSend();
-    void OnAutoSendTimer(unsigned id);            // timer 10
+    void OnAutoSendTimer(unsigned id); // timer 10
 
     // --- Command exchange (radio/exchange.cpp) ---
     void SendHexCommand(const char* hexText);
@@ -68,8 +69,8 @@ public:
     void TakeReplyText();
     int ReplyMatches(int minimum, const char* pattern);
     void LogAtTop(const Text& text);
-    bool PortOpenOrTell();                        // the open-port check of the radio buttons
-    void SendRequest(const Request& request);     // SendHexCommand with a catalogue entry
+    bool PortOpenOrTell();                         // the open-port check of the radio buttons
+    void SendRequest(const Request& request);      // SendHexCommand with a catalogue entry
     int ReplyMatches(const ReplyPattern& pattern); // with the pattern's minimum length
 
     // --- Link establishment (radio/link.cpp): timers 2-9 ---
@@ -152,7 +153,7 @@ public:
     int m_bAutoSend = 0;
     int m_hIcon = 0;
 
-private:
+  private:
     WindowHost& m_host;
 };
 

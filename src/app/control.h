@@ -4,9 +4,14 @@
 
 #include "platform/window.h"
 
-class Control {
-public:
-    void Bind(WindowHost* host, int id) { m_host = host; m_id = id; }
+class Control
+{
+  public:
+    void Bind(WindowHost* host, int id)
+    {
+        m_host = host;
+        m_id = id;
+    }
     int GetDlgCtrlID() const { return m_id; }
 
     Text GetWindowText() const { return m_host->GetWindowText(m_id); }
@@ -30,7 +35,7 @@ public:
     void AppendAtEnd(const Text& text) { m_host->AppendAtEnd(m_id, text); }
     int GetLineCount() const { return m_host->GetLineCount(m_id); }
 
-private:
+  private:
     WindowHost* m_host = nullptr;
     int m_id = 0;
 };

@@ -2,7 +2,8 @@
 
 #include "app/resource.h"
 
-namespace {
+namespace
+{
 
 using K = ControlKind;
 
@@ -45,8 +46,10 @@ DialogTemplate Build()
     const int rows[4] = {342, 369, 396, 423};
     const std::string_view left[4] = {"1通道：", "2通道：", "3通道：", "4通道："};
     const std::string_view right[4] = {"5通道：", "6通道：", "7通道：", "8通道："};
-    for (int i = 0; i < 4; ++i) c.push_back(Label(left[i], 90, rows[i]));
-    for (int i = 0; i < 4; ++i) c.push_back(Label(right[i], 266, rows[i]));
+    for (int i = 0; i < 4; ++i)
+        c.push_back(Label(left[i], 90, rows[i]));
+    for (int i = 0; i < 4; ++i)
+        c.push_back(Label(right[i], 266, rows[i]));
     c.push_back(Label("通道的频率设置", 430, 294));
     c.push_back(Label("1.频率的设置范围为450-470MHz", 402, 336));
     c.push_back(Label("2.所配天线中心频率为463MHz±1.5MHz", 402, 378));
@@ -73,8 +76,10 @@ DialogTemplate Build()
     c.push_back(Tab(IDC_CHANNEL, K::DropDownList, "", {232, 282, 41, 96},
                     {"1通道", "2通道", "3通道", "4通道", "5通道", "6通道", "7通道", "8通道"}));
     c.push_back(Tab(IDC_SWITCH_CHANNEL, K::PushButton, "切换", {232, 303, 42, 16}));
-    for (int i = 0; i < 4; ++i) c.push_back(Tab(IDC_FREQ1 + i, K::Edit, "", {122, rows[i] - 2, 51, 13}));
-    for (int i = 0; i < 4; ++i) c.push_back(Tab(IDC_FREQ1 + 4 + i, K::Edit, "", {301, rows[i] - 2, 51, 13}));
+    for (int i = 0; i < 4; ++i)
+        c.push_back(Tab(IDC_FREQ1 + i, K::Edit, "", {122, rows[i] - 2, 51, 13}));
+    for (int i = 0; i < 4; ++i)
+        c.push_back(Tab(IDC_FREQ1 + 4 + i, K::Edit, "", {301, rows[i] - 2, 51, 13}));
     ControlTemplate ok = Tab(IDOK, K::DefPushButton, "确定", {522, 7, 50, 14});
     ok.visible = false;
     c.push_back(ok);

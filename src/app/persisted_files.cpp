@@ -5,7 +5,8 @@
 // The send box and the eight frequency texts carried from one run to the
 // next. File problems are silent: a file that cannot be opened is skipped.
 
-namespace {
+namespace
+{
 
 std::string SendBoxFile()
 {

@@ -3,46 +3,46 @@
 
 constexpr int IDD_CONFIG_DIALOG = 102;
 
-constexpr int IDI_APPLE = 139;      // application icon
-constexpr int IDI_DOT_BLACK = 140;  // port closed
-constexpr int IDI_DOT_RED = 141;    // port open
+constexpr int IDI_APPLE = 139;     // application icon
+constexpr int IDI_DOT_BLACK = 140; // port closed
+constexpr int IDI_DOT_RED = 141;   // port open
 
 enum ControlId : int {
     IDOK = 1,
     IDCANCEL = 2,
-    IDC_RX_VIEW = 1000,          // receive view and radio log
-    IDC_PORT = 1001,             // port selector
-    IDC_BAUD = 1002,             // port baud selector
-    IDC_OPEN_CLOSE = 1003,       // open/close toggle
-    IDC_AUTO_CLEAR = 1004,       // "自动清空"
-    IDC_TEXT_DISPLAY = 1005,     // "文本显示"
-    IDC_FRAME_BREAK = 1006,      // "帧换行"
-    IDC_CLEAR_RX = 1007,         // "清空接收区"
-    IDC_CLEAR_COUNTERS = 1008,   // "清空计数"
+    IDC_RX_VIEW = 1000,        // receive view and radio log
+    IDC_PORT = 1001,           // port selector
+    IDC_BAUD = 1002,           // port baud selector
+    IDC_OPEN_CLOSE = 1003,     // open/close toggle
+    IDC_AUTO_CLEAR = 1004,     // "自动清空"
+    IDC_TEXT_DISPLAY = 1005,   // "文本显示"
+    IDC_FRAME_BREAK = 1006,    // "帧换行"
+    IDC_CLEAR_RX = 1007,       // "清空接收区"
+    IDC_CLEAR_COUNTERS = 1008, // "清空计数"
     IDC_RX_FRAMES = 1009,
     IDC_RX_BYTES = 1010,
     IDC_TX_FRAMES = 1011,
     IDC_TX_BYTES = 1012,
-    IDC_TEXT_SEND = 1013,        // "文本"
-    IDC_AUTO_SEND = 1016,        // "自动发送"
-    IDC_PERIOD = 1019,           // auto-send period in ms
-    IDC_SEND = 1022,             // "发送"
+    IDC_TEXT_SEND = 1013, // "文本"
+    IDC_AUTO_SEND = 1016, // "自动发送"
+    IDC_PERIOD = 1019,    // auto-send period in ms
+    IDC_SEND = 1022,      // "发送"
     IDC_SEND_BOX = 1025,
-    IDC_READ = 1028,             // "读取"
-    IDC_SET = 1029,              // "设置"
-    IDC_RADIO_BAUD = 1030,       // radio serial baud selector
+    IDC_READ = 1028,       // "读取"
+    IDC_SET = 1029,        // "设置"
+    IDC_RADIO_BAUD = 1030, // radio serial baud selector
     IDC_SWITCH_RADIO_BAUD = 1031,
-    IDC_CHANNEL = 1032,          // channel selector
+    IDC_CHANNEL = 1032, // channel selector
     IDC_SWITCH_CHANNEL = 1033,
-    IDC_FREQ1 = 1034,            // channel k's frequency box is IDC_FREQ1 + k - 1
+    IDC_FREQ1 = 1034, // channel k's frequency box is IDC_FREQ1 + k - 1
     IDC_FREQ8 = 1041,
     IDC_SWITCH_AIR_BAUD = 1042,
     IDC_ICON_CLOSED = 1043,
     IDC_ICON_OPEN = 1044,
-    IDC_START_TEST = 1045,       // "启动测试"
-    IDC_AIR_BAUD = 1046,         // air baud selector
-    IDC_STOP_TEST = 1047,        // "停止测试"
-    IDC_DEFAULTS = 1048,         // "默然值"
+    IDC_START_TEST = 1045, // "启动测试"
+    IDC_AIR_BAUD = 1046,   // air baud selector
+    IDC_STOP_TEST = 1047,  // "停止测试"
+    IDC_DEFAULTS = 1048,   // "默然值"
 };
 
 // Timers of the dialog; every one is used one-shot.

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+namespace
+{
 
 std::string ConfigHome()
 {

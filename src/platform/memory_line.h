@@ -18,8 +18,9 @@
 
 class SerialLine;
 
-class MemoryWire : public std::enable_shared_from_this<MemoryWire> {
-public:
+class MemoryWire : public std::enable_shared_from_this<MemoryWire>
+{
+  public:
     static std::shared_ptr<MemoryWire> Create();
     static uint8_t Garble(uint8_t byte) { return static_cast<uint8_t>(byte ^ 0xFF); }
     virtual ~MemoryWire() = default;

@@ -11,13 +11,13 @@
 #include <vector>
 
 struct SerialPortName {
-    int number;           // n of COMn
-    std::string name;     // "COMn": the enumeration's value data
-    std::string device;   // the device path behind it
+    int number;         // n of COMn
+    std::string name;   // "COMn": the enumeration's value data
+    std::string device; // the device path behind it
 };
 
 struct PortNamespaceRoots {
-    std::string portsFolder;                     // with or without trailing '/'
+    std::string portsFolder; // with or without trailing '/'
     std::string sysClassTty = "/sys/class/tty";
     std::string dev = "/dev";
 };

@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <string>
 
-class StdioFile {
-public:
+class StdioFile
+{
+  public:
     enum Mode {
-        ReadCreate,      // read; create empty when missing; never truncate
-        WriteTruncate,   // write; create when missing, truncate when present
+        ReadCreate,    // read; create empty when missing; never truncate
+        WriteTruncate, // write; create when missing, truncate when present
     };
 
     StdioFile() = default;
@@ -27,6 +28,6 @@ public:
     void Write(const Text& bytes);
     void Close();
 
-private:
+  private:
     std::FILE* m_file = nullptr;
 };

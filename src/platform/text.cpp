@@ -8,7 +8,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 bool IsCSpace(char c)
 {
@@ -18,7 +19,8 @@ bool IsCSpace(char c)
 size_t SkipSpace(const std::string& s)
 {
     size_t i = 0;
-    while (i < s.size() && IsCSpace(s[i])) ++i;
+    while (i < s.size() && IsCSpace(s[i]))
+        ++i;
     return i;
 }
 
@@ -79,7 +81,8 @@ Text& Text::TrimLeft()
 Text& Text::TrimRight()
 {
     size_t end = m_bytes.size();
-    while (end > 0 && IsCSpace(m_bytes[end - 1])) --end;
+    while (end > 0 && IsCSpace(m_bytes[end - 1]))
+        --end;
     m_bytes.resize(end);
     return *this;
 }
@@ -151,7 +154,7 @@ int AtoI(const Text& text)
         value = value * 10 + (s[i] - '0');
         if (value > kLimit) value = kLimit;
     }
-    if (negative) return static_cast<int>(-value);   // -2^31 fits
+    if (negative) return static_cast<int>(-value); // -2^31 fits
     return static_cast<int>(value < kLimit ? value : kLimit - 1);
 }
 

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-class Text {
-public:
+class Text
+{
+  public:
     Text() = default;
     Text(const char* bytes) : m_bytes(bytes ? bytes : "") {}
     Text(std::string bytes) : m_bytes(std::move(bytes)) {}
@@ -48,13 +49,29 @@ public:
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(const char* format, va_list args);
 
-    Text& operator+=(const Text& other) { m_bytes += other.m_bytes; return *this; }
-    Text& operator+=(const char* other) { m_bytes += other; return *this; }
-    Text& operator+=(char c) { m_bytes += c; return *this; }
-    friend Text operator+(Text a, const Text& b) { a += b; return a; }
+    Text& operator+=(const Text& other)
+    {
+        m_bytes += other.m_bytes;
+        return *this;
+    }
+    Text& operator+=(const char* other)
+    {
+        m_bytes += other;
+        return *this;
+    }
+    Text& operator+=(char c)
+    {
+        m_bytes += c;
+        return *this;
+    }
+    friend Text operator+(Text a, const Text& b)
+    {
+        a += b;
+        return a;
+    }
     friend bool operator==(const Text& a, const Text& b) { return a.m_bytes == b.m_bytes; }
 
-private:
+  private:
     std::string m_bytes;
 };
 

@@ -17,19 +17,20 @@ constexpr int VK_ESCAPE = 0x1B;
 
 // A message as the host hands it to PreTranslateMessage.
 struct WindowMessage {
-    unsigned message = 0;   // WM_KEYDOWN for a key press
-    uintptr_t wParam = 0;   // the virtual key code for WM_KEYDOWN
+    unsigned message = 0; // WM_KEYDOWN for a key press
+    uintptr_t wParam = 0; // the virtual key code for WM_KEYDOWN
     intptr_t lParam = 0;
-    int control = 0;        // ID of the control with the focus, 0 for the dialog
+    int control = 0; // ID of the control with the focus, 0 for the dialog
 };
 
 // What a host calls on the dialog it runs. All calls come on the GUI thread.
-class DialogProcedure {
-public:
+class DialogProcedure
+{
+  public:
     virtual ~DialogProcedure() = default;
     virtual int OnInitDialog() = 0;
     virtual int PreTranslateMessage(const WindowMessage& message) = 0;
-    virtual void OnCommand(int controlId) = 0;   // button-clicked notification
+    virtual void OnCommand(int controlId) = 0; // button-clicked notification
     virtual void OnTimer(unsigned timerId) = 0;
     // A message sent with SendMessage (from the monitor thread: WM_USER+n).
     virtual intptr_t OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
@@ -40,8 +41,9 @@ struct Rgb {
     int r, g, b;
 };
 
-class WindowHost {
-public:
+class WindowHost
+{
+  public:
     virtual ~WindowHost() = default;
 
     // The application: colours of every dialog and message box.
@@ -61,11 +63,11 @@ public:
     virtual bool IsWindowVisible(int id) const = 0;
 
     // Drop-down lists: index 0-based, -1 for no selection.
-    virtual int AddString(int id, const Text& item) = 0;     // returns the new index
+    virtual int AddString(int id, const Text& item) = 0; // returns the new index
     virtual int GetCount(int id) const = 0;
     virtual Text GetLBText(int id, int index) const = 0;
     virtual int GetCurSel(int id) const = 0;
-    virtual void SetCurSel(int id, int index) = 0;           // -1 clears the selection
+    virtual void SetCurSel(int id, int index) = 0; // -1 clears the selection
     virtual void SetItemTip(int id, int index, const Text& tip) = 0;
 
     // Check boxes: 1 checked, 0 unchecked.
@@ -84,8 +86,8 @@ public:
 
     // Modal boxes with one OK button. Callable from any thread: the caller
     // waits until the user has closed the box; timers and deliveries go on.
-    virtual void MessageBox(const Text& text) = 0;                          // application caption
-    virtual void ErrorBox(const Text& text, const Text& caption) = 0;       // error icon
+    virtual void MessageBox(const Text& text) = 0;                    // application caption
+    virtual void ErrorBox(const Text& text, const Text& caption) = 0; // error icon
 
     // Synchronous delivery from another thread (the monitor thread): runs
     // OnMessage on the GUI thread and returns its result when it has run.

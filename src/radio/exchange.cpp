@@ -4,7 +4,8 @@
 #include "app/config_dlg.h"
 #include "terminal/hex_codec.h"
 
-namespace {
+namespace
+{
 
 // Holds the longest catalogued request (10 bytes) with room to spare.
 constexpr int kRequestBufferSize = 16;

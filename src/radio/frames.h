@@ -12,10 +12,11 @@
 // Reply patterns, as the text form of received bytes ("%02X " each, trimmed).
 struct ReplyPattern {
     std::string_view text;
-    int minLength;     // the first argument of ReplyMatches
+    int minLength; // the first argument of ReplyMatches
 };
 
-namespace reply {
+namespace reply
+{
 inline constexpr ReplyPattern kAck{"55 AB 02 20 00 22", 17};
 inline constexpr ReplyPattern kProbe12{"55 AB 04 27 0E 12", 17};
 inline constexpr ReplyPattern kProbe21{"55 AB 04 27 0E 21", 17};
@@ -23,7 +24,7 @@ inline constexpr ReplyPattern kChannel{"55 AB 03 24 0", 14};
 inline constexpr ReplyPattern kFrequencies{"55 AB 1B 21 01", 86};
 inline constexpr ReplyPattern kAirBaud9600{"55 AB 03 23 20", 14};
 inline constexpr ReplyPattern kAirBaud19200{"55 AB 03 23 80", 14};
-inline constexpr std::array<ReplyPattern, 7> kAll{kAck, kProbe12, kProbe21, kChannel,
+inline constexpr std::array<ReplyPattern, 7> kAll{kAck,         kProbe12,     kProbe21,     kChannel,
                                                   kFrequencies, kAirBaud9600, kAirBaud19200};
 } // namespace reply
 
@@ -31,10 +32,11 @@ inline constexpr std::array<ReplyPattern, 7> kAll{kAck, kProbe12, kProbe21, kCha
 struct Request {
     std::string_view text;
     int bytes;
-    const ReplyPattern* reply;   // nullptr: the reply is never evaluated
+    const ReplyPattern* reply; // nullptr: the reply is never evaluated
 };
 
-namespace request {
+namespace request
+{
 inline constexpr Request kProbe{"55 AA 04 27 00 00 00 2B", 8, &reply::kProbe12};
 inline constexpr Request kFixedFrame{"24 35 CA 01 00 01 DB", 7, nullptr};
 inline constexpr Request kLinkCheck{"55 AA 03 33 00 00 36", 7, &reply::kAck};
@@ -75,7 +77,7 @@ struct FrequencyField {
 
 struct EncodedFrequency {
     FrequencyField field;
-    double snappedMhz;   // the frequency brought down to the 25 kHz grid
+    double snappedMhz; // the frequency brought down to the 25 kHz grid
 };
 
 // The 11-byte frequency-programming frame of one channel.

@@ -3,12 +3,13 @@
 // the link (up to three attempts); the retry budget is shared by both phases.
 #include "app/config_dlg.h"
 
-namespace {
+namespace
+{
 
 constexpr int kWriteBufferSize = 2048;
 constexpr int kRetryBudget = 3;
 constexpr unsigned kReplyWindowMs = 500;
-constexpr unsigned kNextStepMs = 100;     // to the link check, and between its attempts
+constexpr unsigned kNextStepMs = 100; // to the link check, and between its attempts
 constexpr unsigned kNextScanMs = 50;
 
 constexpr unsigned kScanStart = 2;
@@ -17,8 +18,8 @@ constexpr unsigned kLinkCheckStart = 6;
 // One rate of the scan and what finding the radio at it shows.
 struct ScanRate {
     int baud;
-    int selectorIndex;   // in the port baud selector 1002
-    const char* found;   // logged when the probe is answered
+    int selectorIndex; // in the port baud selector 1002
+    const char* found; // logged when the probe is answered
 };
 constexpr ScanRate kRates[] = {
     {9600, 0, "波特率为：9600\r\n"},
@@ -68,8 +69,8 @@ void LinkUp(CConfigDlg& dlg)
     dlg.m_btnStartTest.EnableWindow(true);
     dlg.m_btnStopTest.ShowWindow(false);
     dlg.m_btnStopTest.EnableWindow(false);
-    for (Control* c : {&dlg.m_btnSwitchAirBaud, &dlg.m_chkTextDisplay, &dlg.m_chkTextSend,
-                       &dlg.m_chkAutoSend, &dlg.m_chkFrameBreak})
+    for (Control* c : {&dlg.m_btnSwitchAirBaud, &dlg.m_chkTextDisplay, &dlg.m_chkTextSend, &dlg.m_chkAutoSend,
+                       &dlg.m_chkFrameBreak})
         c->EnableWindow(true);
 }
 
@@ -80,8 +81,8 @@ void LinkFailed(CConfigDlg& dlg)
     dlg.m_bRadioBusy = 0;
     for (Control* c : {&dlg.m_chkTextDisplay, &dlg.m_chkTextSend, &dlg.m_chkAutoSend})
         c->EnableWindow(true);
-    for (Control* c : {&dlg.m_btnSwitchRadioBaud, &dlg.m_btnSwitchChannel, &dlg.m_btnRead,
-                       &dlg.m_btnSet, &dlg.m_btnSwitchAirBaud})
+    for (Control* c : {&dlg.m_btnSwitchRadioBaud, &dlg.m_btnSwitchChannel, &dlg.m_btnRead, &dlg.m_btnSet,
+                       &dlg.m_btnSwitchAirBaud})
         c->EnableWindow(false);
     dlg.m_chkFrameBreak.EnableWindow(true);
 }
@@ -143,10 +144,18 @@ void CConfigDlg::OnLinkTimer(unsigned id)
 {
     Host().KillTimer(id);
     switch (id) {
-    case 2: ReopenAndProbe(*this, kRates[0].baud, 3); break;
-    case 3: JudgeRate(*this, 0, 4); break;
-    case 4: JudgeRate(*this, 1, 5); break;
-    case 5: JudgeLastRate(*this); break;
+    case 2:
+        ReopenAndProbe(*this, kRates[0].baud, 3);
+        break;
+    case 3:
+        JudgeRate(*this, 0, 4);
+        break;
+    case 4:
+        JudgeRate(*this, 1, 5);
+        break;
+    case 5:
+        JudgeLastRate(*this);
+        break;
     case 6:
         SendRequest(request::kFixedFrame);
         Host().SetTimer(7, kReplyWindowMs);
@@ -164,7 +173,10 @@ void CConfigDlg::OnLinkTimer(unsigned id)
         m_strRx.Empty();
         Host().SetTimer(9, kReplyWindowMs);
         break;
-    case 9: JudgeLink(*this); break;
-    default: break;
+    case 9:
+        JudgeLink(*this);
+        break;
+    default:
+        break;
     }
 }

@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr unsigned kFirstStepMs = 50;
 constexpr unsigned kReplyWindowMs = 500;
@@ -23,8 +24,9 @@ struct ProgramStep {
     unsigned next;
 };
 constexpr ProgramStep kSteps[] = {
-    {28, 0, 1, 29}, {29, 1, 2, 30}, {30, 2, 3, 31}, {31, 3, 4, 32}, {32, 4, 5, 33},
-    {33, 5, 6, 34}, {34, 6, 7, 36}, {36, 7, 8, 37}, {37, 8, 0, kReadBackTimer},
+    {28, 0, 1, 29}, {29, 1, 2, 30}, {30, 2, 3, 31},
+    {31, 3, 4, 32}, {32, 4, 5, 33}, {33, 5, 6, 34},
+    {34, 6, 7, 36}, {36, 7, 8, 37}, {37, 8, 0, kReadBackTimer},
 };
 
 Text Channel(int k, const char* rest)
@@ -61,8 +63,10 @@ void CConfigDlg::OnSetFrequencies()
 {
     // No open-port check: the button is enabled only while the link is up.
     m_btnSet.EnableWindow(false);
-    for (int k = 1; k <= 8; ++k) m_strFreq[k - 1] = m_editFreq[k - 1].GetWindowText();
-    for (int k = 1; k <= 8; ++k) m_dFreq[k - 1] = AtoF(m_strFreq[k - 1]);
+    for (int k = 1; k <= 8; ++k)
+        m_strFreq[k - 1] = m_editFreq[k - 1].GetWindowText();
+    for (int k = 1; k <= 8; ++k)
+        m_dFreq[k - 1] = AtoF(m_strFreq[k - 1]);
     for (int k = 1; k <= 8; ++k) {
         const double mhz = m_dFreq[k - 1];
         // Written so that a value that is not a number fails too.

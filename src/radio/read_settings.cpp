@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr unsigned kReplyWindowMs = 500;
 constexpr unsigned kFirstStepMs = 50;
@@ -76,7 +77,8 @@ void JudgeFrequencies(CConfigDlg& dlg)
         dlg.m_strNum += FormatText("%d", i) + Ui("通道频率：") + dlg.m_strFreq[i - 1] + "\r\n";
     }
     dlg.LogAtTop(dlg.m_strNum);
-    for (int i = 0; i < kChannels; ++i) dlg.m_editFreq[i].SetWindowText(dlg.m_strFreq[i]);
+    for (int i = 0; i < kChannels; ++i)
+        dlg.m_editFreq[i].SetWindowText(dlg.m_strFreq[i]);
 }
 
 void JudgeAirBaud(CConfigDlg& dlg)
@@ -129,6 +131,7 @@ void CConfigDlg::OnReadTimer(unsigned id)
         m_bRadioBusy = 0;
         m_strRx.Empty();
         break;
-    default: break;
+    default:
+        break;
     }
 }

@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr unsigned kReplyWindowMs = 500;
 constexpr unsigned kChannel6WindowMs = 200;
@@ -41,8 +42,7 @@ constexpr ResultStep kResults[] = {
 };
 
 constexpr const char* kDefaultFrequencies[8] = {
-    "463.1250", "464.1250", "465.1250", "466.1250",
-    "463.6250", "464.6250", "465.6250", "466.6250",
+    "463.1250", "464.1250", "465.1250", "466.1250", "463.6250", "464.6250", "465.6250", "466.6250",
 };
 
 // The common start of every sending handler; false when it must end here.
@@ -151,7 +151,8 @@ void CConfigDlg::OnStopTest()
 // Only the boxes change: the set button takes them when it is pressed.
 void CConfigDlg::OnDefaultFrequencies()
 {
-    for (int k = 0; k < 8; ++k) m_editFreq[k].SetWindowText(Text(kDefaultFrequencies[k]));
+    for (int k = 0; k < 8; ++k)
+        m_editFreq[k].SetWindowText(Text(kDefaultFrequencies[k]));
 }
 
 void CConfigDlg::OnSettingTimer(unsigned id)

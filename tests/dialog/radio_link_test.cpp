@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const std::string kProbe = "55 AA 04 27 00 00 00 2B";
 const std::string kFixedFrame = "24 35 CA 01 00 01 DB";
@@ -23,7 +24,7 @@ using LinkTest = RadioSession;
 TEST_F(LinkTest, RadioAt9600IsFoundByTheFirstProbeAndTheLinkComesUp)
 {
     StartWith(RadioAt(9600));
-    ClickOpen(1);   // the user opens at 19200; the scan starts at 9600 regardless
+    ClickOpen(1); // the user opens at 19200; the scan starts at 9600 regardless
 
     host.AdvanceTo(openedAt + kFoundAt9600Ms - 1);
     EXPECT_EQ(View(), "");
@@ -54,8 +55,10 @@ TEST_F(LinkTest, RadioAt9600IsFoundByTheFirstProbeAndTheLinkComesUp)
     EXPECT_EQ(Label(IDC_TX_FRAMES), "4");
     EXPECT_EQ(Label(IDC_TX_BYTES), "30");
 
-    for (int id : kRadioButtons) EXPECT_TRUE(host.IsWindowEnabled(id)) << id;
-    for (int id : kTerminalBoxes) EXPECT_TRUE(host.IsWindowEnabled(id)) << id;
+    for (int id : kRadioButtons)
+        EXPECT_TRUE(host.IsWindowEnabled(id)) << id;
+    for (int id : kTerminalBoxes)
+        EXPECT_TRUE(host.IsWindowEnabled(id)) << id;
     EXPECT_TRUE(host.IsWindowVisible(IDC_START_TEST));
     EXPECT_TRUE(host.IsWindowEnabled(IDC_START_TEST));
     EXPECT_FALSE(host.IsWindowVisible(IDC_STOP_TEST));
@@ -69,12 +72,17 @@ struct FoundCase {
     int radioBaud;
     bool variant21;
     const char* logged;
-    const char* selected;    // what selector 1002 then shows
-    int64_t foundAt;         // ms after the click
+    const char* selected; // what selector 1002 then shows
+    int64_t foundAt;      // ms after the click
 };
-void PrintTo(const FoundCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FoundCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class LinkFound : public RadioSession, public ::testing::WithParamInterface<FoundCase> {};
+class LinkFound : public RadioSession, public ::testing::WithParamInterface<FoundCase>
+{
+};
 
 TEST_P(LinkFound, TheScanStopsAtTheRateThatAnswers)
 {
@@ -108,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkTest, RadioAnsweringOnlyInTheSecondScanStillGetsThreeLinkAttempts)
 {
     RadioModel model = SilentRadio();
-    model.Faults().noAckFor = 0x33;   // the link check is never acknowledged
+    model.Faults().noAckFor = 0x33; // the link check is never acknowledged
     StartWith(std::move(model));
     ClickOpen();
     // The first scan ends at 1600 ms; the radio wakes up before the second.
@@ -181,12 +189,15 @@ TEST_F(LinkTest, NoRadioAtAllGivesUpAfterNineProbesAndThreeLinkAttempts)
     EXPECT_TRUE(h.dlg.m_comPort.HasPort());
     EXPECT_EQ(wire->ProgramSpeed(), 38400);
     EXPECT_EQ(host.SelectedUtf8(IDC_BAUD), "19200");
-    for (int id : kRadioButtons) EXPECT_FALSE(host.IsWindowEnabled(id)) << id;
-    for (int id : kTerminalBoxes) EXPECT_TRUE(host.IsWindowEnabled(id)) << id;
+    for (int id : kRadioButtons)
+        EXPECT_FALSE(host.IsWindowEnabled(id)) << id;
+    for (int id : kTerminalBoxes)
+        EXPECT_TRUE(host.IsWindowEnabled(id)) << id;
     EXPECT_EQ(host.IsWindowVisible(IDC_START_TEST), startTestVisible);
     EXPECT_EQ(host.IsWindowEnabled(IDC_START_TEST), startTestEnabled);
     EXPECT_EQ(host.IsWindowVisible(IDC_STOP_TEST), stopTestVisible);
-    for (unsigned id = 2; id <= 9; ++id) EXPECT_FALSE(host.TimerArmed(id)) << id;
+    for (unsigned id = 2; id <= 9; ++id)
+        EXPECT_FALSE(host.TimerArmed(id)) << id;
 }
 
 TEST_F(LinkTest, AFailedReopenShowsTheBoxAndStopsTheChain)
@@ -206,7 +217,8 @@ TEST_F(LinkTest, AFailedReopenShowsTheBoxAndStopsTheChain)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].TextUtf8(), "检测波特率时，打开串口失败");
     EXPECT_EQ(boxes[0].at, openedAt + 600);
-    for (unsigned id = 2; id <= 9; ++id) EXPECT_FALSE(host.TimerArmed(id)) << id;
+    for (unsigned id = 2; id <= 9; ++id)
+        EXPECT_FALSE(host.TimerArmed(id)) << id;
     EXPECT_FALSE(h.dlg.m_comPort.HasPort());
     EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
     EXPECT_EQ(host.TextUtf8(IDC_OPEN_CLOSE), "关闭串口");
@@ -214,7 +226,7 @@ TEST_F(LinkTest, AFailedReopenShowsTheBoxAndStopsTheChain)
     host.Advance(5000);
     EXPECT_EQ(host.Boxes().size(), 1u);
     EXPECT_EQ(View(), "");
-    EXPECT_EQ(SentSince(openedAt).size(), 1u);   // the one probe at 9600
+    EXPECT_EQ(SentSince(openedAt).size(), 1u); // the one probe at 9600
 
     // The user closes the port to start again.
     host.Click(IDC_OPEN_CLOSE);

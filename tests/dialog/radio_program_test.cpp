@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Boxes = std::array<const char*, 8>;
 
@@ -22,16 +23,19 @@ std::string RangeMessage(int k)
     return std::to_string(k) + "通道频率输入错误，频率范围：450MHz—470MHz";
 }
 
-class ProgramTest : public RadioSession {
-protected:
+class ProgramTest : public RadioSession
+{
+  protected:
     void TypeBoxes(const Boxes& boxes)
     {
-        for (int k = 1; k <= 8; ++k) host.Type(IDC_FREQ1 + k - 1, boxes[static_cast<size_t>(k - 1)]);
+        for (int k = 1; k <= 8; ++k)
+            host.Type(IDC_FREQ1 + k - 1, boxes[static_cast<size_t>(k - 1)]);
     }
     std::vector<std::string> BoxTexts() const
     {
         std::vector<std::string> out;
-        for (int k = 1; k <= 8; ++k) out.push_back(host.TextUtf8(IDC_FREQ1 + k - 1));
+        for (int k = 1; k <= 8; ++k)
+            out.push_back(host.TextUtf8(IDC_FREQ1 + k - 1));
         return out;
     }
     static std::string ResultLines(bool acknowledged)
@@ -59,7 +63,7 @@ TEST_F(ProgramTest, EightFramesFiveHundredMsApartThenTheReadBack)
     EXPECT_FALSE(host.IsWindowEnabled(IDC_SET));
     EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
     host.AdvanceTo(pressedAt + 50);
-    EXPECT_DOUBLE_EQ(h.dlg.m_dFreq[0], 463.125);   // snapped when its frame is built
+    EXPECT_DOUBLE_EQ(h.dlg.m_dFreq[0], 463.125); // snapped when its frame is built
     host.AdvanceTo(pressedAt + 4049);
     EXPECT_FALSE(host.IsWindowEnabled(IDC_SET));
     host.AdvanceTo(pressedAt + 4050);
@@ -95,7 +99,8 @@ TEST_F(ProgramTest, EightFramesFiveHundredMsApartThenTheReadBack)
                                                "463.6250", "464.6250", "465.6250", "470.0000"};
     EXPECT_EQ(BoxTexts(), readBack);
     std::string block;
-    for (int k = 1; k <= 8; ++k) block += std::to_string(k) + "通道频率：" + readBack[static_cast<size_t>(k - 1)] + "\r\n";
+    for (int k = 1; k <= 8; ++k)
+        block += std::to_string(k) + "通道频率：" + readBack[static_cast<size_t>(k - 1)] + "\r\n";
     EXPECT_EQ(View(), "空中波特率为9600\r\n" + block + ResultLines(true));
 
     // The file keeps the texts as they were typed, not the snapped values.
@@ -123,19 +128,25 @@ TEST_F(ProgramTest, ASilentRadioFailsEveryChannelAndTheReadBackButTheTextsAreSav
     EXPECT_EQ(SentSince(pressedAt).size(), 10u);
     // The boxes keep what was typed; so does the file.
     EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + 2), "465.13");
-    EXPECT_EQ(h.ReadFrequencyFile().value_or("<none>"),
-              "463.1250\r\n464.1250\r\n465.13\r\n466.1250\r\n463.6250\r\n464.6250\r\n465.6250\r\n466.6250\r\n");
+    EXPECT_EQ(
+        h.ReadFrequencyFile().value_or("<none>"),
+        "463.1250\r\n464.1250\r\n465.13\r\n466.1250\r\n463.6250\r\n464.6250\r\n465.6250\r\n466.6250\r\n");
 }
 
 struct InputCase {
     const char* name;
     Boxes boxes;
-    int rejected;              // the channel whose message shows; 0: accepted
-    const char* firstFrame;    // for an accepted press: channel 1's frame
+    int rejected;           // the channel whose message shows; 0: accepted
+    const char* firstFrame; // for an accepted press: channel 1's frame
 };
-void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ProgramInput : public ProgramTest, public ::testing::WithParamInterface<InputCase> {};
+class ProgramInput : public ProgramTest, public ::testing::WithParamInterface<InputCase>
+{
+};
 
 TEST_P(ProgramInput, ValidationStopsAtTheFirstChannelOutOfRange)
 {
@@ -168,7 +179,8 @@ TEST_P(ProgramInput, ValidationStopsAtTheFirstChannelOutOfRange)
     }
     EXPECT_TRUE(host.IsWindowEnabled(IDC_SET));
     EXPECT_TRUE(SentSince(pressedAt).empty());
-    for (unsigned id : {28u, 29u, 30u, 31u, 32u, 33u, 34u, 36u, 37u}) EXPECT_FALSE(host.TimerArmed(id));
+    for (unsigned id : {28u, 29u, 30u, 31u, 32u, 33u, 34u, 36u, 37u})
+        EXPECT_FALSE(host.TimerArmed(id));
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
     EXPECT_EQ(h.dlg.m_strRx.bytes(), "41 ");
     EXPECT_EQ(h.ReadFrequencyFile().value_or("<none>"), seeded);
@@ -178,7 +190,8 @@ TEST_P(ProgramInput, ValidationStopsAtTheFirstChannelOutOfRange)
 Boxes With(std::initializer_list<std::pair<int, const char*>> changes)
 {
     Boxes b = kDefaults;
-    for (const auto& [k, text] : changes) b[static_cast<size_t>(k - 1)] = text;
+    for (const auto& [k, text] : changes)
+        b[static_cast<size_t>(k - 1)] = text;
     return b;
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The radio's frequency answer for these eight frequencies, as bytes.
 ByteList FrequencyAnswer(const std::vector<double>& mhz)
@@ -19,14 +20,14 @@ ByteList FrequencyAnswer(const std::vector<double>& mhz)
         frame.insert(frame.end(), field.bytes.begin(), field.bytes.end());
     }
     unsigned sum = 0;
-    for (size_t i = 2; i < frame.size(); ++i) sum += frame[i];
+    for (size_t i = 2; i < frame.size(); ++i)
+        sum += frame[i];
     frame.push_back(static_cast<uint8_t>(sum >> 8));
     frame.push_back(static_cast<uint8_t>(sum & 0xFF));
     return frame;
 }
 
-const std::vector<double> kFactory = {463.125, 464.125, 465.125, 466.125,
-                                      463.625, 464.625, 465.625, 466.625};
+const std::vector<double> kFactory = {463.125, 464.125, 465.125, 466.125, 463.625, 464.625, 465.625, 466.625};
 
 std::string FrequencyBlock(const std::vector<std::string>& texts)
 {
@@ -52,11 +53,12 @@ TEST_F(ReadTest, ACompleteReadFillsTheSelectorsAndBoxesAndLogsNewestFirst)
     state.channel = 3;
     state.airBaudCode = kAirBaud19200;
     StartWith(RadioModel(state));
-    radio->model.SetFrequencyMhz(8, 469.975);   // the last field, N = 1598
+    radio->model.SetFrequencyMhz(8, 469.975); // the last field, N = 1598
     OpenAndLink();
     const std::string fileBefore = h.ReadFrequencyFile().value_or("<none>");
     double dFreqBefore[8];
-    for (int i = 0; i < 8; ++i) dFreqBefore[i] = h.dlg.m_dFreq[i];
+    for (int i = 0; i < 8; ++i)
+        dFreqBefore[i] = h.dlg.m_dFreq[i];
 
     const int insertionsBefore = host.InsertionCount(IDC_RX_VIEW);
     Press(IDC_READ);
@@ -69,10 +71,11 @@ TEST_F(ReadTest, ACompleteReadFillsTheSelectorsAndBoxesAndLogsNewestFirst)
     std::vector<std::string> texts = kFactoryTexts;
     texts[7] = "469.9750";
     EXPECT_EQ(View(), "空中波特率为19200\r\n" + FrequencyBlock(texts) + "当前通道：3通道\r\n电台连通\r\n");
-    EXPECT_EQ(host.InsertionCount(IDC_RX_VIEW) - insertionsBefore, 4);   // the eight lines go in as one block
+    EXPECT_EQ(host.InsertionCount(IDC_RX_VIEW) - insertionsBefore, 4); // the eight lines go in as one block
     EXPECT_EQ(host.SelectedUtf8(IDC_CHANNEL), "3通道");
     EXPECT_EQ(host.SelectedUtf8(IDC_AIR_BAUD), "19200");
-    for (int k = 1; k <= 8; ++k) EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), texts[k - 1]) << k;
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), texts[k - 1]) << k;
 
     const std::vector<RadioSession::Sent> sent = SentSince(pressedAt);
     ASSERT_EQ(sent.size(), 4u);
@@ -88,7 +91,8 @@ TEST_F(ReadTest, ACompleteReadFillsTheSelectorsAndBoxesAndLogsNewestFirst)
     EXPECT_EQ(Label(IDC_TX_BYTES), "29");
 
     // Reading leaves the programmed values, the file and the radio-baud selector alone.
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(h.dlg.m_dFreq[i], dFreqBefore[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(h.dlg.m_dFreq[i], dFreqBefore[i]) << i;
     EXPECT_EQ(h.ReadFrequencyFile().value_or("<none>"), fileBefore);
     EXPECT_EQ(host.GetCurSel(IDC_RADIO_BAUD), -1);
 }
@@ -114,13 +118,18 @@ TEST_F(ReadTest, ASilentRadioFailsEveryReadOnItsOwn)
 // quiet about the channel).
 struct ChannelCase {
     const char* name;
-    const char* window;      // hex bytes written in the window
-    const char* logged;      // the channel step's line
-    int selection;           // the channel selector afterwards (4: as it was)
+    const char* window; // hex bytes written in the window
+    const char* logged; // the channel step's line
+    int selection;      // the channel selector afterwards (4: as it was)
 };
-void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChannelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ReadChannel : public RadioSession, public ::testing::WithParamInterface<ChannelCase> {};
+class ReadChannel : public RadioSession, public ::testing::WithParamInterface<ChannelCase>
+{
+};
 
 TEST_P(ReadChannel, TheWindowDecidesTheChannelLineAndTheSelection)
 {
@@ -159,9 +168,14 @@ struct FrequencyCase {
     ByteList window;
     bool decoded;
 };
-void PrintTo(const FrequencyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FrequencyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ReadFrequencies : public RadioSession, public ::testing::WithParamInterface<FrequencyCase> {};
+class ReadFrequencies : public RadioSession, public ::testing::WithParamInterface<FrequencyCase>
+{
+};
 
 TEST_P(ReadFrequencies, AWindowOfAtLeast86CharactersIsDecoded)
 {
@@ -169,17 +183,21 @@ TEST_P(ReadFrequencies, AWindowOfAtLeast86CharactersIsDecoded)
     StartWith();
     OpenAndLink();
     radio->model.Faults().noAckFor = 0x21;
-    for (int k = 1; k <= 8; ++k) host.Type(IDC_FREQ1 + k - 1, "450");
+    for (int k = 1; k <= 8; ++k)
+        host.Type(IDC_FREQ1 + k - 1, "450");
 
     Press(IDC_READ);
     PeerWritesAt(pressedAt + 1100, c.window);
     host.AdvanceTo(pressedAt + 2050);
     if (c.decoded) {
-        EXPECT_EQ(View(), "空中波特率为9600\r\n" + FrequencyBlock(kFactoryTexts) + "当前通道：1通道\r\n电台连通\r\n");
-        for (int k = 1; k <= 8; ++k) EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), kFactoryTexts[k - 1]);
+        EXPECT_EQ(View(),
+                  "空中波特率为9600\r\n" + FrequencyBlock(kFactoryTexts) + "当前通道：1通道\r\n电台连通\r\n");
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), kFactoryTexts[k - 1]);
     } else {
         EXPECT_EQ(View(), "空中波特率为9600\r\n读取频率失败\r\n当前通道：1通道\r\n电台连通\r\n");
-        for (int k = 1; k <= 8; ++k) EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), "450");
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), "450");
     }
 }
 
@@ -215,7 +233,8 @@ TEST_F(ReadTest, ADigitBeyondACutAnswerCountsSixteen)
     Press(IDC_READ);
     PeerWritesAt(pressedAt + 1100, WithNoise(Prefix(FrequencyAnswer(kFactory), 27)));
     host.AdvanceTo(pressedAt + 2050);
-    for (int k = 1; k <= 7; ++k) EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), kFactoryTexts[k - 1]) << k;
+    for (int k = 1; k <= 7; ++k)
+        EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), kFactoryTexts[k - 1]) << k;
     // Channel 8: field byte 0 is 53, the next digit missing: N = 0x53 * 16 + 16.
     EXPECT_EQ(host.TextUtf8(IDC_FREQ8), "466.8000");
 }
@@ -224,11 +243,16 @@ struct AirBaudCase {
     const char* name;
     uint8_t code;
     const char* logged;
-    int selection;   // 1: as it was (set before the read)
+    int selection; // 1: as it was (set before the read)
 };
-void PrintTo(const AirBaudCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AirBaudCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ReadAirBaud : public RadioSession, public ::testing::WithParamInterface<AirBaudCase> {};
+class ReadAirBaud : public RadioSession, public ::testing::WithParamInterface<AirBaudCase>
+{
+};
 
 TEST_P(ReadAirBaud, TheCodeSelectsTheEntryOrTimesOut)
 {
@@ -245,11 +269,12 @@ TEST_P(ReadAirBaud, TheCodeSelectsTheEntryOrTimesOut)
     EXPECT_EQ(host.GetCurSel(IDC_AIR_BAUD), c.selection);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, ReadAirBaud,
-    ::testing::Values(AirBaudCase{"Code20", 0x20, "空中波特率为9600\r\n", 0},
-                      AirBaudCase{"Code80", 0x80, "空中波特率为19200\r\n", 1},
-                      AirBaudCase{"Code40", 0x40, "超时错误\r\n", 1}),
-    [](const ::testing::TestParamInfo<AirBaudCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, ReadAirBaud,
+                         ::testing::Values(AirBaudCase{"Code20", 0x20, "空中波特率为9600\r\n", 0},
+                                           AirBaudCase{"Code80", 0x80, "空中波特率为19200\r\n", 1},
+                                           AirBaudCase{"Code40", 0x40, "超时错误\r\n", 1}),
+                         [](const ::testing::TestParamInfo<AirBaudCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -23,7 +23,8 @@ using ByteList = std::vector<uint8_t>;
 inline ByteList HexBytes(const std::string& hex)
 {
     ByteList out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 3) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 3)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -40,8 +41,9 @@ inline std::string HexText(const ByteList& bytes)
     return out;
 }
 
-class RadioSession : public ::testing::Test {
-protected:
+class RadioSession : public ::testing::Test
+{
+  protected:
     // From the click on the open button: timer 2 at 100 ms, the probe judged
     // at 600 ms, the link check's three frames 500 ms apart from 700 ms, and
     // its judgement at 2200 ms.
@@ -114,7 +116,8 @@ protected:
             if (!t.toRadio) continue;
             ByteList bytes = t.bytes;
             if (radioBaud != 0 && t.speed != radioBaud)
-                for (uint8_t& b : bytes) b = MemoryWire::Garble(b);
+                for (uint8_t& b : bytes)
+                    b = MemoryWire::Garble(b);
             out.push_back({t.at - since, t.speed, bytes});
         }
         return out;
@@ -122,7 +125,8 @@ protected:
     std::vector<std::string> SentHex() const
     {
         std::vector<std::string> out;
-        for (const Sent& s : SentSince(0)) out.push_back(HexText(s.bytes));
+        for (const Sent& s : SentSince(0))
+            out.push_back(HexText(s.bytes));
         return out;
     }
 
@@ -141,7 +145,7 @@ protected:
     int64_t openedAt = 0;
     int64_t pressedAt = 0;
 
-private:
+  private:
     size_t m_mark = 0;
 };
 

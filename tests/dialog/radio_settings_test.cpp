@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct SwitchCase {
     const char* name;
@@ -21,10 +22,13 @@ struct SwitchCase {
     int windowMs;
     const char* success;
     const char* failure;
-    const char* portBaudAfter;    // 1002 after success ("": unchanged, 9600 as opened)
-    int radioBaudAfterSend;       // 1030's index right after the press (2 before, unless it is the switch's own)
+    const char* portBaudAfter; // 1002 after success ("": unchanged, 9600 as opened)
+    int radioBaudAfterSend;    // 1030's index right after the press (2 before, unless it is the switch's own)
 };
-void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SwitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const SwitchCase kSwitches[] = {
     {"RadioBaud9600", IDC_RADIO_BAUD, 0, IDC_SWITCH_RADIO_BAUD, "55 AA 03 28 01 00 2C", 7, 17, 500,
@@ -55,13 +59,14 @@ const SwitchCase kSwitches[] = {
      "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", "", 0},
 };
 
-class Switch : public RadioSession, public ::testing::WithParamInterface<SwitchCase> {
-protected:
+class Switch : public RadioSession, public ::testing::WithParamInterface<SwitchCase>
+{
+  protected:
     // Press the switch with its entry selected; the request goes out and is
     // counted at once, and nothing is judged before the window has passed.
     void PressSwitch(const SwitchCase& c)
     {
-        if (c.selector != IDC_RADIO_BAUD) host.Select(IDC_RADIO_BAUD, 2);   // shows a change to 9600
+        if (c.selector != IDC_RADIO_BAUD) host.Select(IDC_RADIO_BAUD, 2); // shows a change to 9600
         host.Select(c.selector, c.index);
         Press(c.button);
         EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
@@ -104,7 +109,9 @@ TEST_P(Switch, AnUnansweredSwitchLogsItsFailureAndChangesNoSelector)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Switch, ::testing::ValuesIn(kSwitches),
-                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 using SettingsTest = RadioSession;
 
@@ -118,7 +125,8 @@ TEST_F(SettingsTest, ASwitchWithNoEntrySelectedSendsNothing)
         EXPECT_EQ(h.dlg.m_strRx.bytes(), "") << button;
         EXPECT_EQ(h.dlg.m_bRadioBusy, 0) << button;
     }
-    for (unsigned id = 17; id <= 42; ++id) EXPECT_FALSE(host.TimerArmed(id)) << id;
+    for (unsigned id = 17; id <= 42; ++id)
+        EXPECT_FALSE(host.TimerArmed(id)) << id;
     host.Advance(1000);
     EXPECT_TRUE(SentSince(0).empty());
     EXPECT_EQ(Label(IDC_TX_FRAMES), "0");
@@ -189,7 +197,8 @@ TEST_F(SettingsTest, DefaultsFillTheBoxesEvenWithThePortClosed)
     host.Click(IDC_DEFAULTS);
     const char* expected[] = {"463.1250", "464.1250", "465.1250", "466.1250",
                               "463.6250", "464.6250", "465.6250", "466.6250"};
-    for (int k = 1; k <= 8; ++k) EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), expected[k - 1]) << k;
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), expected[k - 1]) << k;
     EXPECT_TRUE(host.Boxes().empty());
     EXPECT_EQ(h.dlg.m_strFreq[0], freqBefore);
     EXPECT_EQ(h.ReadFrequencyFile(), fileBefore);
@@ -199,7 +208,7 @@ TEST_F(SettingsTest, RadioButtonsWithThePortClosedAskForItToBeOpened)
 {
     StartWith();
     OpenAndLink();
-    host.Click(IDC_OPEN_CLOSE);   // closing leaves the air-baud switch enabled
+    host.Click(IDC_OPEN_CLOSE); // closing leaves the air-baud switch enabled
     host.Settle();
     ASSERT_FALSE(h.dlg.m_comPort.HasPort());
     host.Select(IDC_AIR_BAUD, 0);
@@ -214,8 +223,10 @@ TEST_F(SettingsTest, RadioButtonsWithThePortClosedAskForItToBeOpened)
         h.dlg.OnCommand(id);
     const std::vector<VirtualHost::Box> boxes = host.Boxes();
     ASSERT_EQ(boxes.size(), 6u);
-    for (const VirtualHost::Box& b : boxes) EXPECT_EQ(b.TextUtf8(), "请先打开串口");
-    for (unsigned id = 1; id <= 43; ++id) EXPECT_FALSE(host.TimerArmed(id)) << id;
+    for (const VirtualHost::Box& b : boxes)
+        EXPECT_EQ(b.TextUtf8(), "请先打开串口");
+    for (unsigned id = 1; id <= 43; ++id)
+        EXPECT_FALSE(host.TimerArmed(id)) << id;
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
     EXPECT_EQ(h.dlg.m_strRx.bytes(), "41 ");
 }
@@ -224,19 +235,25 @@ TEST_F(SettingsTest, RadioButtonsWithThePortClosedAskForItToBeOpened)
 struct CloseCase {
     const char* name;
     int button;
-    int selector;       // selected before the press (0: none needed)
+    int selector; // selected before the press (0: none needed)
     int closeAfterMs;
 };
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class CloseMidway : public RadioSession, public ::testing::WithParamInterface<CloseCase> {};
+class CloseMidway : public RadioSession, public ::testing::WithParamInterface<CloseCase>
+{
+};
 
 TEST_P(CloseMidway, NoFurtherLogLineAndTheFlagIsClear)
 {
     const CloseCase& c = GetParam();
     StartWith();
     OpenAndLink();
-    for (int k = 1; k <= 8; ++k) host.Type(IDC_FREQ1 + k - 1, "463.125");
+    for (int k = 1; k <= 8; ++k)
+        host.Type(IDC_FREQ1 + k - 1, "463.125");
     if (c.selector != 0) host.Select(c.selector, 1);
     Press(c.button);
     host.AdvanceTo(pressedAt + c.closeAfterMs);
@@ -249,15 +266,18 @@ TEST_P(CloseMidway, NoFurtherLogLineAndTheFlagIsClear)
     EXPECT_EQ(View(), viewAtClose);
     EXPECT_EQ(SentSince(0).size(), sentAtClose);
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
-    for (unsigned id = 1; id <= 43; ++id) EXPECT_FALSE(host.TimerArmed(id)) << id;
+    for (unsigned id = 1; id <= 43; ++id)
+        EXPECT_FALSE(host.TimerArmed(id)) << id;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Procedures, CloseMidway,
-    ::testing::Values(CloseCase{"Read", IDC_READ, 0, 1100}, CloseCase{"Program", IDC_SET, 0, 2100},
-                      CloseCase{"ChannelSwitch", IDC_SWITCH_CHANNEL, IDC_CHANNEL, 100},
-                      CloseCase{"StartTest", IDC_START_TEST, 0, 700}),
-    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Procedures, CloseMidway,
+                         ::testing::Values(CloseCase{"Read", IDC_READ, 0, 1100},
+                                           CloseCase{"Program", IDC_SET, 0, 2100},
+                                           CloseCase{"ChannelSwitch", IDC_SWITCH_CHANNEL, IDC_CHANNEL, 100},
+                                           CloseCase{"StartTest", IDC_START_TEST, 0, 700}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A switch pressed during a read shares the accumulation and the flag with
 // it: each step takes whatever arrived since the last one took, and the

@@ -15,7 +15,8 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Items = std::vector<std::string>;
 const Items kBauds = {"9600", "19200", "38400"};
@@ -24,7 +25,7 @@ const Items kChannels = {"1通道", "2通道", "3通道", "4通道", "5通道", 
 // The state of one control at the end of start-up.
 struct Expected {
     int id;
-    std::string text;   // for a list: its selected item
+    std::string text; // for a list: its selected item
     bool enabled;
     bool visible;
     int check;
@@ -101,7 +102,7 @@ Snapshot Snap(const VirtualHost& host)
     for (const ControlTemplate& c : ConfigDialogTemplate().controls) {
         if (c.id == 0) continue;
         s[c.id] = {host.Get(c.id).bytes(), host.IsWindowEnabled(c.id), host.IsWindowVisible(c.id),
-                   host.GetCheck(c.id), host.ItemsUtf8(c.id), host.GetCurSel(c.id)};
+                   host.GetCheck(c.id),    host.ItemsUtf8(c.id),       host.GetCurSel(c.id)};
     }
     return s;
 }
@@ -120,7 +121,8 @@ TEST(Startup, EveryControlIsInItsInitialState)
         if (c.id != 0) EXPECT_TRUE(covered[c.id]) << "control " << c.id << " is missing from the table";
 
     EXPECT_TRUE(h.host.Boxes().empty());
-    for (unsigned id = 1; id <= 43; ++id) EXPECT_FALSE(h.host.TimerArmed(id)) << id;
+    for (unsigned id = 1; id <= 43; ++id)
+        EXPECT_FALSE(h.host.TimerArmed(id)) << id;
     EXPECT_EQ(h.host.BigIcon(), IDI_APPLE);
     EXPECT_EQ(h.host.SmallIcon(), IDI_APPLE);
     EXPECT_EQ(h.host.GetLineCount(IDC_RX_VIEW), 1);
@@ -132,7 +134,8 @@ TEST(Startup, EveryControlIsInItsInitialState)
     EXPECT_EQ(d.m_nStopBits, 1);
     EXPECT_EQ(d.m_dwCommEvents, 3u);
     EXPECT_EQ(d.m_nAutoSendMs, 1000u);
-    EXPECT_EQ(std::tie(d.m_nRxFrames, d.m_nRxBytes, d.m_nTxFrames, d.m_nTxBytes), std::make_tuple(0, 0, 0, 0));
+    EXPECT_EQ(std::tie(d.m_nRxFrames, d.m_nRxBytes, d.m_nTxFrames, d.m_nTxBytes),
+              std::make_tuple(0, 0, 0, 0));
     EXPECT_EQ(d.m_bRadioBusy, 0);
     EXPECT_EQ(d.m_nRetries, 3);
     EXPECT_EQ(d.m_bAutoSend, 0);
@@ -154,7 +157,7 @@ TEST(Startup, PortSelectorSelectsItsFirstPortWhenThereIsOne)
 
 TEST(Startup, TheApplicationColoursEveryDialogAndRunsOneModally)
 {
-    DialogHarness h;   // for its data folder only
+    DialogHarness h; // for its data folder only
     VirtualHost host;
     bool ran = false;
     host.SetModalScript([&] {
@@ -168,7 +171,7 @@ TEST(Startup, TheApplicationColoursEveryDialogAndRunsOneModally)
     EXPECT_EQ(app.InitInstance(), 0);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(host.WasClosed());
-    EXPECT_EQ(h.ReadSendBoxFile(), "\r\n");   // its OnDestroy ran
+    EXPECT_EQ(h.ReadSendBoxFile(), "\r\n"); // its OnDestroy ran
 }
 
 TEST(Keys, EscapeAndEnterAreConsumedEverywhere)
@@ -177,7 +180,7 @@ TEST(Keys, EscapeAndEnterAreConsumedEverywhere)
     h.Start();
     h.host.Type(IDC_SEND_BOX, "55 AA");
     const Snapshot before = Snap(h.host);
-    std::vector<int> targets = {0};   // 0: the dialog itself
+    std::vector<int> targets = {0}; // 0: the dialog itself
     for (const ControlTemplate& c : ConfigDialogTemplate().controls)
         if (c.id != 0) targets.push_back(c.id);
     for (int id : targets) {
@@ -186,7 +189,7 @@ TEST(Keys, EscapeAndEnterAreConsumedEverywhere)
             ASSERT_TRUE(h.host.IsOpen()) << "key " << key << " in control " << id << " closed the dialog";
         }
     }
-    EXPECT_EQ(Snap(h.host), before);   // no line break in 1025, no button pressed
+    EXPECT_EQ(Snap(h.host), before); // no line break in 1025, no button pressed
     EXPECT_EQ(h.host.Get(IDC_SEND_BOX), Text("55 AA"));
     EXPECT_TRUE(h.host.Boxes().empty());
     h.host.Advance(1000);
@@ -205,14 +208,14 @@ TEST(Keys, OtherKeysGoOnToTheControls)
 TEST(Shutdown, ClosingSavesTheSendBoxWithCrLfLineEnds)
 {
     const struct {
-        std::string typed;   // UTF-8
-        std::string file;    // bytes
+        std::string typed; // UTF-8
+        std::string file;  // bytes
     } cases[] = {
         {"a\nb", "a\r\nb\r\n"},
         {"", "\r\n"},
         {"55 AA 03 24 00 00 27", "55 AA 03 24 00 00 27\r\n"},
         {"发送中文", Utf8ToCp936("发送中文") + "\r\n"},
-        {"a\r\nb", "a\r\nb\r\n"},   // a line break the edit hands out as CR LF stays one CR LF
+        {"a\r\nb", "a\r\nb\r\n"}, // a line break the edit hands out as CR LF stays one CR LF
         {"x\ry", "x\ry\r\n"},
     };
     for (const auto& c : cases) {
@@ -250,7 +253,8 @@ TEST(Shutdown, OnDestroyKillsEveryTimerAndNoCaseRunsAfterIt)
     DialogHarness h;
     h.Start();
     // As running procedures would have them: every identifier armed.
-    for (unsigned id = 1; id <= 43; ++id) h.host.SetTimer(id, 50 + id);
+    for (unsigned id = 1; id <= 43; ++id)
+        h.host.SetTimer(id, 50 + id);
     h.Close();
     EXPECT_TRUE(h.host.TimersArmedAfterDestroy().empty());
     const Snapshot closed = Snap(h.host);
@@ -282,8 +286,9 @@ TEST(Timers, ElevenTwelveAndThirtyFiveHaveNoCase)
     h.Start();
     h.host.Type(IDC_SEND_BOX, "55 AA");
     const Snapshot before = Snap(h.host);
-    for (unsigned id : {11u, 12u, 35u, 0u, 44u, 1000u}) h.host.SetTimer(id, 100);
-    h.host.Advance(350);   // each fires three times: nothing handles them, nothing kills them
+    for (unsigned id : {11u, 12u, 35u, 0u, 44u, 1000u})
+        h.host.SetTimer(id, 100);
+    h.host.Advance(350); // each fires three times: nothing handles them, nothing kills them
     EXPECT_EQ(h.host.FireCount(11), 3);
     EXPECT_EQ(h.host.FireCount(35), 3);
     EXPECT_EQ(Snap(h.host), before);
@@ -303,7 +308,8 @@ TEST(Files, MissingAtFirstStartAreCreatedEmptyWithoutAMessage)
     EXPECT_EQ(h.ReadFrequencyFile(), "");
     EXPECT_TRUE(h.host.Boxes().empty());
     EXPECT_EQ(h.host.TextUtf8(IDC_SEND_BOX), "");
-    for (int id = IDC_FREQ1; id <= IDC_FREQ8; ++id) EXPECT_EQ(h.host.TextUtf8(id), "") << id;
+    for (int id = IDC_FREQ1; id <= IDC_FREQ8; ++id)
+        EXPECT_EQ(h.host.TextUtf8(id), "") << id;
 }
 
 TEST(Files, FrequencyLinesFillTheChannelsInOrder)
@@ -315,9 +321,11 @@ TEST(Files, FrequencyLinesFillTheChannelsInOrder)
         std::string file;
         Items channels;
     } cases[] = {
-        {"three lines", "463.1250\r\n464.1250\r\n465.1250\r\n",
+        {"three lines",
+         "463.1250\r\n464.1250\r\n465.1250\r\n",
          {"463.1250", "464.1250", "465.1250", "", "", "", "", ""}},
-        {"more than eight", eight + "470.0000\r\n471.0000\r\n",
+        {"more than eight",
+         eight + "470.0000\r\n471.0000\r\n",
          {"463.1250", "464.1250", "465.1250", "466.1250", "467.1250", "468.1250", "469.1250", "450.0000"}},
         {"LF only, last line open", "463.13\nabc\n\n 464", {"463.13", "abc", "", " 464", "", "", "", ""}},
         {"any text", Utf8ToCp936("四六三") + "\r\n", {"四六三", "", "", "", "", "", "", ""}},
@@ -328,7 +336,8 @@ TEST(Files, FrequencyLinesFillTheChannelsInOrder)
         h.SeedFrequencyFile(c.file);
         h.Start();
         for (int k = 1; k <= 8; ++k) {
-            EXPECT_EQ(h.host.TextUtf8(IDC_FREQ1 + k - 1), c.channels[static_cast<size_t>(k - 1)]) << "channel " << k;
+            EXPECT_EQ(h.host.TextUtf8(IDC_FREQ1 + k - 1), c.channels[static_cast<size_t>(k - 1)])
+                << "channel " << k;
             EXPECT_EQ(Cp936ToUtf8(h.dlg.m_strFreq[k - 1].bytes()), c.channels[static_cast<size_t>(k - 1)]);
         }
         EXPECT_EQ(h.ReadFrequencyFile(), c.file) << "reading never changes the file";
@@ -359,13 +368,15 @@ TEST(Files, SavingFrequenciesWritesTheEightTextsAsTyped)
 {
     DialogHarness h;
     h.Start();
-    const char* texts[8] = {"463.13", "464.1250", "465", "466.1250", "467.1250", "468.1250", "469.1250", "450"};
-    for (int k = 0; k < 8; ++k) h.dlg.m_strFreq[k] = Text(texts[k]);
+    const char* texts[8] = {"463.13",   "464.1250", "465",      "466.1250",
+                            "467.1250", "468.1250", "469.1250", "450"};
+    for (int k = 0; k < 8; ++k)
+        h.dlg.m_strFreq[k] = Text(texts[k]);
     h.dlg.SaveFrequencies();
     EXPECT_EQ(h.ReadFrequencyFile(),
               "463.13\r\n464.1250\r\n465\r\n466.1250\r\n467.1250\r\n468.1250\r\n469.1250\r\n450\r\n");
     h.dlg.m_strFreq[0] = Text("470");
-    h.dlg.SaveFrequencies();   // replaces the file whole
+    h.dlg.SaveFrequencies(); // replaces the file whole
     EXPECT_EQ(h.ReadFrequencyFile(),
               "470\r\n464.1250\r\n465\r\n466.1250\r\n467.1250\r\n468.1250\r\n469.1250\r\n450\r\n");
 }

@@ -8,15 +8,20 @@
 #include <atomic>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // A dialog that records what reaches it.
-class Probe : public DialogProcedure {
-public:
+class Probe : public DialogProcedure
+{
+  public:
     explicit Probe(VirtualHost& host) : m_host(host) {}
 
     int OnInitDialog() override { return 1; }
-    int PreTranslateMessage(const WindowMessage& m) override { return consumeKeys && m.message == WM_KEYDOWN; }
+    int PreTranslateMessage(const WindowMessage& m) override
+    {
+        return consumeKeys && m.message == WM_KEYDOWN;
+    }
     void OnCommand(int id) override { commands.push_back(id); }
     void OnTimer(unsigned id) override
     {
@@ -39,7 +44,7 @@ public:
     bool onTestThread = true;
     int destroyed = 0;
 
-private:
+  private:
     VirtualHost& m_host;
     std::thread::id m_testThread = std::this_thread::get_id();
 };
@@ -75,7 +80,7 @@ TEST_F(VirtualHostTimers, ReArmingRestartsThePeriodAndKillingStopsIt)
 {
     host.SetTimer(1, 50);
     host.Advance(40);
-    host.SetTimer(1, 50);   // as every received byte does
+    host.SetTimer(1, 50); // as every received byte does
     host.Advance(40);
     EXPECT_TRUE(probe.timers.empty());
     EXPECT_EQ(host.TimerDue(1), 90);
@@ -99,10 +104,10 @@ TEST_F(VirtualHostTimers, UnkilledTimerRepeatsAndReArmInCaseCountsFromNow)
         host.KillTimer(id);
         if (id == 10) host.SetTimer(11, 500);
     };
-    host.Advance(25);   // 10 fires at 120
+    host.Advance(25); // 10 fires at 120
     EXPECT_EQ(host.TimerDue(11), 620);
     EXPECT_FALSE(host.TimerArmed(10));
-    host.SetTimer(12, 0);   // raised to the platform minimum
+    host.SetTimer(12, 0); // raised to the platform minimum
     EXPECT_EQ(host.TimerPeriod(12), VirtualHost::kMinimumTimerMs);
 }
 
@@ -142,7 +147,8 @@ TEST_F(VirtualHostThreads, SendMessageFromAnotherThreadRunsOnTheTestThreadInOrde
     std::atomic<bool> finished{false};
     std::vector<intptr_t> results;
     std::thread monitor([&] {
-        for (int b = 0; b < 100; ++b) results.push_back(host.SendMessage(WM_USER + 7, static_cast<uintptr_t>(b), 0));
+        for (int b = 0; b < 100; ++b)
+            results.push_back(host.SendMessage(WM_USER + 7, static_cast<uintptr_t>(b), 0));
         finished = true;
     });
     host.AddQuietCheck([&] { return finished.load(); });
@@ -162,8 +168,8 @@ TEST_F(VirtualHostThreads, BoxFromAnotherThreadIsShownOnTheTestThreadAndMayAdvan
     probe.onTimer = [&](unsigned id) { host.KillTimer(id); };
     std::atomic<bool> returned{false};
     host.OnNextBox([&] {
-        EXPECT_FALSE(returned.load());   // the caller waits while the box is up
-        host.Advance(200);               // timers go on under the box
+        EXPECT_FALSE(returned.load()); // the caller waits while the box is up
+        host.Advance(200);             // timers go on under the box
     });
     std::thread monitor([&] {
         host.ErrorBox(Text("WARNING"), Text("Application Error"));
@@ -189,7 +195,8 @@ TEST_F(VirtualHostThreads, ClosingReleasesACallerThatIsStillWaiting)
         queued = true;
         EXPECT_EQ(host.SendMessage(WM_USER + 7, 1, 0), 0);
     });
-    while (!queued) std::this_thread::yield();
+    while (!queued)
+        std::this_thread::yield();
     // Give the request a chance to be queued; either way the caller returns.
     host.Close();
     monitor.join();
@@ -231,10 +238,10 @@ TEST_F(VirtualHostUser, ClicksReachOnlyEnabledVisibleButtons)
     host.EnableWindow(IDC_READ, true);
     host.ShowWindow(IDC_READ, false);
     EXPECT_FALSE(host.TryClick(IDC_READ));
-    EXPECT_FALSE(host.TryClick(IDOK));   // hidden in the template
+    EXPECT_FALSE(host.TryClick(IDOK)); // hidden in the template
     EXPECT_FALSE(host.TryClick(IDC_SEND_BOX));
     EXPECT_TRUE(probe.commands.empty());
-    host.Click(IDC_AUTO_CLEAR);   // a check box toggles before the notification
+    host.Click(IDC_AUTO_CLEAR); // a check box toggles before the notification
     EXPECT_EQ(host.GetCheck(IDC_AUTO_CLEAR), 1);
     host.Click(IDC_AUTO_CLEAR);
     EXPECT_EQ(host.GetCheck(IDC_AUTO_CLEAR), 0);
@@ -244,7 +251,7 @@ TEST_F(VirtualHostUser, ClicksReachOnlyEnabledVisibleButtons)
 TEST_F(VirtualHostUser, ListsEditsAndTheReceiveView)
 {
     EXPECT_EQ(host.ItemsUtf8(IDC_CHANNEL).front(), "1通道");
-    host.SetCurSel(IDC_BAUD, 7);   // out of range clears
+    host.SetCurSel(IDC_BAUD, 7); // out of range clears
     EXPECT_EQ(host.GetCurSel(IDC_BAUD), -1);
     EXPECT_EQ(host.GetWindowText(IDC_BAUD), Text());
     host.Select(IDC_BAUD, 2);
@@ -278,10 +285,11 @@ TEST(VirtualHostLines, CountsEveryKindOfLineBreakOnce)
         const char* text;
         int lines;
     } cases[] = {
-        {"", 1}, {"abc", 1}, {"a\r\nb", 2}, {"a\nb", 2}, {"a\rb", 2}, {"a\r\n", 2},
-        {"\r\n\r\n", 3}, {"\n\r", 3}, {"\r\r\n", 3}, {"a\n\nb", 3},
+        {"", 1},      {"abc", 1},      {"a\r\nb", 2}, {"a\nb", 2},   {"a\rb", 2},
+        {"a\r\n", 2}, {"\r\n\r\n", 3}, {"\n\r", 3},   {"\r\r\n", 3}, {"a\n\nb", 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(VirtualHost::CountLines(Text(c.text)), c.lines) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(VirtualHost::CountLines(Text(c.text)), c.lines) << c.text;
 }
 
 } // namespace

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace
 {

@@ -11,7 +11,8 @@
 #include <iterator>
 #include <system_error>
 
-namespace {
+namespace
+{
 
 std::optional<std::string> Environment(const char* name)
 {
@@ -25,8 +26,8 @@ std::string MakeConfigHome()
 {
     std::error_code ec;
     const std::optional<std::string> buildDir = Environment("K360_BUILD_DIR");
-    const std::filesystem::path base = buildDir ? std::filesystem::path(*buildDir) / "test-data"
-                                                : std::filesystem::temp_directory_path(ec);
+    const std::filesystem::path base =
+        buildDir ? std::filesystem::path(*buildDir) / "test-data" : std::filesystem::temp_directory_path(ec);
     std::filesystem::create_directories(base, ec);
     std::string pattern = (base / "k360-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a data folder under " << base;
@@ -37,10 +38,8 @@ std::string MakeConfigHome()
 } // namespace
 
 DialogHarness::DialogHarness()
-    : m_savedXdg(Environment("XDG_CONFIG_HOME")),
-      m_configHome(MakeConfigHome()),
-      m_dlg(std::make_unique<CConfigDlg>(host)),
-      dlg(*m_dlg)
+    : m_savedXdg(Environment("XDG_CONFIG_HOME")), m_configHome(MakeConfigHome()),
+      m_dlg(std::make_unique<CConfigDlg>(host)), dlg(*m_dlg)
 {
     // The port list sees this harness's ports folder and an empty tty class:
     // no port of the machine, only the wires a test attaches.
@@ -53,9 +52,11 @@ DialogHarness::DialogHarness()
 DialogHarness::~DialogHarness()
 {
     host.Close();
-    m_dlg.reset();   // the port object's destructor ends the monitor thread
-    if (m_savedXdg) setenv("XDG_CONFIG_HOME", m_savedXdg->c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    m_dlg.reset(); // the port object's destructor ends the monitor thread
+    if (m_savedXdg)
+        setenv("XDG_CONFIG_HOME", m_savedXdg->c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
     std::error_code ignored;
     std::filesystem::remove_all(m_configHome, ignored);
 }

@@ -32,8 +32,9 @@
 
 class MemoryWire;
 
-class DialogHarness {
-public:
+class DialogHarness
+{
+  public:
     DialogHarness();
     ~DialogHarness();
     DialogHarness(const DialogHarness&) = delete;
@@ -67,17 +68,17 @@ public:
     // attached cannot be opened ("此串口不可用").
     std::shared_ptr<MemoryWire> AttachWire(int portNumber);
 
-private:
-    std::map<int, std::shared_ptr<MemoryWire>> m_wires;   // port number -> wire
-    std::optional<std::string> m_savedXdg;   // XDG_CONFIG_HOME before the harness
-    std::string m_configHome;                // set in the environment from here on
+  private:
+    std::map<int, std::shared_ptr<MemoryWire>> m_wires; // port number -> wire
+    std::optional<std::string> m_savedXdg;              // XDG_CONFIG_HOME before the harness
+    std::string m_configHome;                           // set in the environment from here on
 
-public:
+  public:
     VirtualHost host;
 
-private:
+  private:
     std::unique_ptr<CConfigDlg> m_dlg;
 
-public:
-    CConfigDlg& dlg;   // constructed, not started
+  public:
+    CConfigDlg& dlg; // constructed, not started
 };

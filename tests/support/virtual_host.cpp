@@ -21,11 +21,11 @@ struct VirtualHost::ControlState {
 };
 
 struct VirtualHost::Scheduled {
-    bool timer;            // a dialog timer, or a test action
-    unsigned id;           // timer id
-    unsigned period;       // timer period in ms
+    bool timer;      // a dialog timer, or a test action
+    unsigned id;     // timer id
+    unsigned period; // timer period in ms
     int64_t due;
-    uint64_t sequence;     // arming order, for ties
+    uint64_t sequence; // arming order, for ties
     std::function<void()> action;
 };
 
@@ -36,7 +36,7 @@ struct VirtualHost::Request {
     intptr_t lParam = 0;
     Box box;
     intptr_t result = 0;
-    bool done = false;     // guarded by m_mutex
+    bool done = false; // guarded by m_mutex
 };
 
 std::string VirtualHost::Box::TextUtf8() const
@@ -57,7 +57,8 @@ VirtualHost::VirtualHost() : m_testThread(std::this_thread::get_id())
         c->kind = t.kind;
         c->text = Ui(t.caption);
         c->visible = t.visible;
-        for (std::string_view item : t.items) c->items.push_back(Ui(item));
+        for (std::string_view item : t.items)
+            c->items.push_back(Ui(item));
         c->tips.resize(c->items.size());
         m_controls[t.id] = std::move(c);
     }
@@ -164,13 +165,15 @@ bool VirtualHost::Settle()
     const auto deadline = std::chrono::steady_clock::now() + kSettleLimit;
     for (;;) {
         bool did = false;
-        while (ServeOne()) did = true;
+        while (ServeOne())
+            did = true;
         // While the test thread serves another thread's request (a box from
         // the monitor thread, say), that thread is held here and cannot
         // become quiet: only the queue and the pumps count then.
         bool quiet = true;
         if (m_serving == 0)
-            for (size_t i = 0; i < m_quietChecks.size() && quiet; ++i) quiet = m_quietChecks[i]();
+            for (size_t i = 0; i < m_quietChecks.size() && quiet; ++i)
+                quiet = m_quietChecks[i]();
         // The pumps run after the quiet checks: bytes the monitor thread
         // handed over just before it became quiet are then seen by this pass.
         for (size_t i = 0; i < m_pumps.size(); ++i)
@@ -205,7 +208,7 @@ void VirtualHost::AddPump(std::function<bool()> pump)
 void VirtualHost::SetTimer(unsigned id, unsigned ms)
 {
     RequireTestThread("SetTimer");
-    if (m_dialog == nullptr) return;   // no window, no timer
+    if (m_dialog == nullptr) return; // no window, no timer
     const unsigned period = std::clamp(ms, kMinimumTimerMs, 0x7FFFFFFFu);
     for (Scheduled& s : m_schedule) {
         if (s.timer && s.id == id) {
@@ -276,7 +279,7 @@ bool VirtualHost::TryClick(int id)
     if (c->kind != ControlKind::PushButton && c->kind != ControlKind::DefPushButton &&
         c->kind != ControlKind::CheckBox)
         return false;
-    if (c->kind == ControlKind::CheckBox) c->check = c->check ? 0 : 1;   // an auto check box
+    if (c->kind == ControlKind::CheckBox) c->check = c->check ? 0 : 1; // an auto check box
     m_dialog->OnCommand(id);
     return true;
 }
@@ -285,8 +288,9 @@ void VirtualHost::Type(int id, const Text& cp936)
 {
     RequireTestThread("Type");
     ControlState* c = Find(id, "Type");
-    const bool editable = c != nullptr && (c->kind == ControlKind::Edit || c->kind == ControlKind::MultiLineEdit ||
-                                           c->kind == ControlKind::RichEdit);
+    const bool editable =
+        c != nullptr && (c->kind == ControlKind::Edit || c->kind == ControlKind::MultiLineEdit ||
+                         c->kind == ControlKind::RichEdit);
     if (!UserCanReach(c) || !editable) {
         ADD_FAILURE() << "typing into control " << id << " that a user cannot type into";
         return;
@@ -355,7 +359,8 @@ std::vector<std::string> VirtualHost::ItemsUtf8(int id) const
 {
     std::vector<std::string> out;
     if (const ControlState* c = Find(id, "ItemsUtf8"))
-        for (const Text& item : c->items) out.push_back(Cp936ToUtf8(item.bytes()));
+        for (const Text& item : c->items)
+            out.push_back(Cp936ToUtf8(item.bytes()));
     return out;
 }
 
@@ -649,7 +654,7 @@ void VirtualHost::ShowBox(Box box)
     if (!m_boxActions.empty()) {
         std::function<void()> action = std::move(m_boxActions.front());
         m_boxActions.pop_front();
-        action();   // the "modal loop": it may advance time, deliveries go on
+        action(); // the "modal loop": it may advance time, deliveries go on
     }
 }
 

@@ -54,14 +54,15 @@
 
 enum class ControlKind;
 
-class VirtualHost : public WindowHost {
-public:
+class VirtualHost : public WindowHost
+{
+  public:
     // One recorded message box.
     struct Box {
-        Text text;            // CP936, as the dialog passed it
-        Text caption;         // empty for the plain box (application caption)
+        Text text;    // CP936, as the dialog passed it
+        Text caption; // empty for the plain box (application caption)
         bool errorIcon = false;
-        int64_t at = 0;       // Now() when it was shown
+        int64_t at = 0; // Now() when it was shown
         bool fromOtherThread = false;
         std::string TextUtf8() const;
         std::string CaptionUtf8() const;
@@ -169,12 +170,12 @@ public:
     Text Get(int id) const { return GetWindowText(id); }
     std::string TextUtf8(int id) const;
     std::vector<std::string> ItemsUtf8(int id) const;
-    std::string SelectedUtf8(int id) const;     // "" when none
+    std::string SelectedUtf8(int id) const; // "" when none
     Text ItemTip(int id, int index) const;
-    int SetTextCount(int id) const;             // SetWindowText calls on id
+    int SetTextCount(int id) const; // SetWindowText calls on id
     const std::vector<Insertion>& Insertions(int id) const;
-    int InsertionCount(int id) const;           // InsertAtStart + AppendAtEnd
-    std::vector<Box> Boxes() const;             // a copy: boxes may come from any thread
+    int InsertionCount(int id) const; // InsertAtStart + AppendAtEnd
+    std::vector<Box> Boxes() const;   // a copy: boxes may come from any thread
     // Dismissal of the next box: fn runs on the test thread "inside the modal
     // loop" (it may Advance the clock, deliveries go on) and the box closes
     // when it returns. Queued actions apply to the next boxes in order; a box
@@ -221,7 +222,7 @@ public:
     // paragraph wider than its view wraps onto; this host has no widths.
     static int CountLines(const Text& text);
 
-private:
+  private:
     struct ControlState;
     struct Scheduled;
     struct Request;
@@ -255,11 +256,11 @@ private:
 
     std::atomic<int64_t> m_now{0};
     uint64_t m_sequence = 0;
-    std::vector<Scheduled> m_schedule;   // timers and test actions
+    std::vector<Scheduled> m_schedule; // timers and test actions
     std::vector<FiredTimer> m_fired;
     std::vector<std::function<bool()>> m_quietChecks;
     std::vector<std::function<bool()>> m_pumps;
-    int m_serving = 0;   // depth of requests from other threads being served
+    int m_serving = 0; // depth of requests from other threads being served
 
     std::deque<std::function<void()>> m_boxActions;
 
@@ -267,7 +268,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::shared_ptr<Request>> m_pending;
-    bool m_accepting = false;  // true while open: otherwise SendMessage returns 0 at once
+    bool m_accepting = false; // true while open: otherwise SendMessage returns 0 at once
     std::vector<Box> m_boxes;
 
     int m_bigIcon = 0;

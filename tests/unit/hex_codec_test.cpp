@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> Parse(const Text& text, int capacity = 512)
 {
@@ -32,32 +33,38 @@ TEST(HexCodec, ParsesPairsAndStopsAtTheFirstMalformedOne)
         {"", {}},
         {"     ", {}},
         {"5", {}},
-        {"55 A", {0x55}},           // a lone last digit is ignored
+        {"55 A", {0x55}}, // a lone last digit is ignored
         {"55A", {0x55}},
-        {"5 5", {}},                // a space inside a pair
+        {"5 5", {}}, // a space inside a pair
         {"55,AA", {0x55}},
         {"55\tAA", {0x55}},
         {"55\r\nAA", {0x55}},
-        {"55 AG 03", {0x55}},       // a non-hex letter in the second pair
+        {"55 AG 03", {0x55}}, // a non-hex letter in the second pair
         {"G5", {}},
         {"55 \xD6\xD0 AA", {0x55}}, // stops at the first Chinese character
-        {"12 \x80" "0", {0x12}},    // bytes 0x80-0xFF are no digits
+        {"12 \x80"
+         "0",
+         {0x12}}, // bytes 0x80-0xFF are no digits
         {std::string("55 \0 AA", 7), {0x55}},
     };
-    for (const auto& c : cases) EXPECT_EQ(Parse(Text(c.text)), c.bytes) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(Parse(Text(c.text)), c.bytes) << '"' << c.text << '"';
 }
 
 TEST(HexCodec, NeverWritesPastTheCallersBuffer)
 {
     std::string text;
-    for (int i = 0; i < 600; ++i) text += FormatText("%02X ", i & 0xFF).bytes();
+    for (int i = 0; i < 600; ++i)
+        text += FormatText("%02X ", i & 0xFF).bytes();
     constexpr int kCapacity = 512;
     constexpr uint8_t kGuard = 0xEE;
     std::array<uint8_t, kCapacity + 64> buffer;
     buffer.fill(kGuard);
     EXPECT_EQ(HexTextToBytes(Text(text), buffer.data(), kCapacity), kCapacity);
-    for (int i = 0; i < kCapacity; ++i) ASSERT_EQ(buffer[static_cast<size_t>(i)], i & 0xFF) << i;
-    for (size_t i = kCapacity; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], kGuard) << "written past the end at " << i;
+    for (int i = 0; i < kCapacity; ++i)
+        ASSERT_EQ(buffer[static_cast<size_t>(i)], i & 0xFF) << i;
+    for (size_t i = kCapacity; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], kGuard) << "written past the end at " << i;
 
     // Exactly full, and no room at all.
     EXPECT_EQ(HexTextToBytes(Text("01 02"), buffer.data(), 2), 2);

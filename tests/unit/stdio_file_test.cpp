@@ -12,10 +12,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
-class StdioFileTest : public ::testing::Test {
-protected:
+class StdioFileTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         const char* build = std::getenv("K360_BUILD_DIR");
@@ -32,10 +34,7 @@ protected:
     }
 
     std::string Path(const char* name = "file.txt") const { return (m_dir / name).string(); }
-    void Put(const std::string& bytes) const
-    {
-        std::ofstream(Path(), std::ios::binary) << bytes;
-    }
+    void Put(const std::string& bytes) const { std::ofstream(Path(), std::ios::binary) << bytes; }
     std::string Bytes() const
     {
         std::ifstream in(Path(), std::ios::binary);
@@ -47,7 +46,8 @@ protected:
         EXPECT_TRUE(file.Open(Path(), StdioFile::ReadCreate));
         std::vector<std::string> lines;
         Text line("stale");
-        while (file.ReadString(line)) lines.push_back(line.bytes());
+        while (file.ReadString(line))
+            lines.push_back(line.bytes());
         EXPECT_TRUE(line.IsEmpty()) << "the end of the file leaves the text empty";
         EXPECT_FALSE(file.ReadString(line)) << "the end stays the end";
         return lines;
@@ -59,19 +59,19 @@ protected:
 TEST_F(StdioFileTest, ReadsLinesWithoutTheirLineEnds)
 {
     using L = std::vector<std::string>;
-    const std::string cp936 = "\xCD\xA8\xB5\xC0";   // "通道"
+    const std::string cp936 = "\xCD\xA8\xB5\xC0"; // "通道"
     const struct {
         std::string bytes;
         L lines;
     } cases[] = {
         {"463.1250\r\n464.1250\r\n", {"463.1250", "464.1250"}},
-        {"463.1250\n464.1250\n", {"463.1250", "464.1250"}},   // LF only, from another editor
-        {"a\r\nb", {"a", "b"}},                                // last line without a line end
+        {"463.1250\n464.1250\n", {"463.1250", "464.1250"}}, // LF only, from another editor
+        {"a\r\nb", {"a", "b"}},                             // last line without a line end
         {"", {}},
         {"\r\n", {""}},
         {"\n\n", {"", ""}},
-        {"a\rb\r\n", {"a\rb"}},                                // CR alone inside a line stays
-        {"a\r\r\n", {"a\r"}},                                  // only the CR right before LF goes
+        {"a\rb\r\n", {"a\rb"}}, // CR alone inside a line stays
+        {"a\r\r\n", {"a\r"}},   // only the CR right before LF goes
         {"x\r", {"x\r"}},
         {cp936 + std::string("\0z", 2) + "\r\n", {cp936 + std::string("\0z", 2)}},
         {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n",
@@ -92,15 +92,16 @@ TEST_F(StdioFileTest, WritesEveryLfAsCrLf)
         {{"a\nb", "\n"}, "a\r\nb\r\n"},
         {{"\n"}, "\r\n"},
         {{""}, ""},
-        {{"a\r\nb"}, "a\r\r\nb"},   // the file layer changes only LF bytes
+        {{"a\r\nb"}, "a\r\r\nb"}, // the file layer changes only LF bytes
         {{std::string("\0\xFF\r", 3)}, std::string("\0\xFF\r", 3)},
     };
     for (const auto& c : cases) {
         {
             StdioFile file;
             ASSERT_TRUE(file.Open(Path(), StdioFile::WriteTruncate));
-            for (const std::string& w : c.writes) file.Write(Text(w));
-        }   // the destructor closes and flushes
+            for (const std::string& w : c.writes)
+                file.Write(Text(w));
+        } // the destructor closes and flushes
         EXPECT_EQ(Bytes(), c.bytes);
     }
 }
@@ -110,7 +111,8 @@ TEST_F(StdioFileTest, ChineseTextRoundTripsAsCp936Bytes)
     const Text lines[] = {Ui("通道的频率设置"), Ui("2.所配天线中心频率为463MHz±1.5MHz"), Text("463.1250")};
     StdioFile out;
     ASSERT_TRUE(out.Open(Path(), StdioFile::WriteTruncate));
-    for (const Text& l : lines) out.Write(l + Text("\n"));
+    for (const Text& l : lines)
+        out.Write(l + Text("\n"));
     out.Close();
     EXPECT_EQ(Bytes(), lines[0].bytes() + "\r\n" + lines[1].bytes() + "\r\n463.1250\r\n");
     EXPECT_EQ(ReadAll(), (std::vector<std::string>{lines[0].bytes(), lines[1].bytes(), "463.1250"}));

@@ -8,7 +8,8 @@
 #include <cmath>
 #include <string>
 
-namespace {
+namespace
+{
 
 TEST(TextSearch, FindLeftRightMid)
 {
@@ -44,8 +45,8 @@ TEST(TextTrim, WhiteSpaceAndCharacterSets)
 {
     const struct {
         const char* in;
-        const char* left;    // TrimLeft()
-        const char* right;   // TrimRight()
+        const char* left;  // TrimLeft()
+        const char* right; // TrimRight()
     } spaces[] = {
         {"  COM3 \t\r\n", "COM3 \t\r\n", "  COM3"},
         {"\v\f x", "x", "\v\f x"},
@@ -63,9 +64,9 @@ TEST(TextTrim, WhiteSpaceAndCharacterSets)
         const char* in;
         const char* out;
     } com[] = {
-        {"COM7", "7"}, {"MOC5", "5"}, {"COM10", "10"}, {"CCOOMM", ""},
-        {"cOM5", "cOM5"},   // the set is case sensitive
-        {" COM3", " COM3"}, // only the set's bytes, not white space
+        {"COM7", "7"},      {"MOC5", "5"},    {"COM10", "10"},
+        {"CCOOMM", ""},     {"cOM5", "cOM5"}, // the set is case sensitive
+        {" COM3", " COM3"},                   // only the set's bytes, not white space
         {"COMX1", "X1"},
     };
     for (const auto& c : com) {
@@ -86,7 +87,7 @@ TEST(TextFormat, TheFormatsTheDialogUses)
     EXPECT_EQ(FormatText("%02X ", 0xFF), Text("FF "));
     EXPECT_EQ(FormatText("%02X ", 0x00), Text("00 "));
     EXPECT_EQ(FormatText("%c", 0x41), Text("A"));
-    EXPECT_EQ(FormatText("%c", 0), Text());   // ends at the zero byte
+    EXPECT_EQ(FormatText("%c", 0), Text()); // ends at the zero byte
     EXPECT_EQ(FormatText("%c", 0xD6), Text("\xD6"));
     EXPECT_EQ(FormatText("%.4f", 463.125), Text("463.1250"));
     EXPECT_EQ(FormatText("%.4f", 450.0), Text("450.0000"));
@@ -106,15 +107,31 @@ TEST(TextConvert, AtoIReadsLeadingDecimalDigits)
         const char* in;
         int out;
     } cases[] = {
-        {"7", 7}, {"1000", 1000}, {"  42", 42}, {"\t\r\n 8", 8}, {"-45x", -45}, {"+7", 7},
-        {"12abc", 12}, {"abc", 0}, {"", 0}, {"-", 0}, {"+-5", 0}, {" - 5", 0}, {"0x1F", 0},
-        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+        {"7", 7},
+        {"1000", 1000},
+        {"  42", 42},
+        {"\t\r\n 8", 8},
+        {"-45x", -45},
+        {"+7", 7},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"+-5", 0},
+        {" - 5", 0},
+        {"0x1F", 0},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
         // Out of range: saturated, never wrapped round to a small number.
-        {"2147483648", INT_MAX}, {"4294967326", INT_MAX}, {"99999999999999999999999", INT_MAX},
-        {"-2147483649", INT_MIN}, {"-99999999999999999999", INT_MIN},
+        {"2147483648", INT_MAX},
+        {"4294967326", INT_MAX},
+        {"99999999999999999999999", INT_MAX},
+        {"-2147483649", INT_MIN},
+        {"-99999999999999999999", INT_MIN},
         {"000000000000000000000031", 31},
     };
-    for (const auto& c : cases) EXPECT_EQ(AtoI(Text(c.in)), c.out) << '"' << c.in << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(AtoI(Text(c.in)), c.out) << '"' << c.in << '"';
 }
 
 TEST(TextConvert, AtoFReadsADecimalNumberAtTheStart)
@@ -123,14 +140,32 @@ TEST(TextConvert, AtoFReadsADecimalNumberAtTheStart)
         const char* in;
         double out;
     } cases[] = {
-        {"463.125", 463.125}, {" 463.125", 463.125}, {"463.125MHz", 463.125}, {"\t-1.5", -1.5},
-        {"+2", 2.0}, {".5", 0.5}, {"5.", 5.0}, {"1e3", 1000.0}, {"1e", 1.0}, {"2.5E-1x", 0.25},
-        {"abc", 0.0}, {"", 0.0}, {".", 0.0}, {"-", 0.0}, {"+-5", 0.0}, {"--5", 0.0},
+        {"463.125", 463.125},
+        {" 463.125", 463.125},
+        {"463.125MHz", 463.125},
+        {"\t-1.5", -1.5},
+        {"+2", 2.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1e3", 1000.0},
+        {"1e", 1.0},
+        {"2.5E-1x", 0.25},
+        {"abc", 0.0},
+        {"", 0.0},
+        {".", 0.0},
+        {"-", 0.0},
+        {"+-5", 0.0},
+        {"--5", 0.0},
         // Decimal notation only.
-        {"0x1D0", 0.0}, {"inf", 0.0}, {"nan", 0.0}, {"-infinity", 0.0}, {"1e-999", 0.0},
+        {"0x1D0", 0.0},
+        {"inf", 0.0},
+        {"nan", 0.0},
+        {"-infinity", 0.0},
+        {"1e-999", 0.0},
         {"463,125", 463.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(AtoF(Text(c.in)), c.out) << '"' << c.in << '"';
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(AtoF(Text(c.in)), c.out) << '"' << c.in << '"';
     EXPECT_TRUE(std::isinf(AtoF(Text("1e999"))));
     EXPECT_LT(AtoF(Text("-1e999")), 0.0);
 }
@@ -148,27 +183,36 @@ TEST(TextEncoding, Cp936RoundTripsChineseText)
 
 TEST(TextEncoding, InvalidBytesBecomeReplacementsAndTheRestSurvives)
 {
-    const std::string bad = "\xEF\xBF\xBD";   // U+FFFD
+    const std::string bad = "\xEF\xBF\xBD"; // U+FFFD
     const struct {
         std::string cp936;
         std::string utf8;
     } cases[] = {
-        {"A\xFF" "B", "A" + bad + "B"},
+        {"A\xFF"
+         "B",
+         "A" + bad + "B"},
         {"\xFF\xFF", bad + bad},
-        {"\xD6", bad},                              // lead byte at the end
+        {"\xD6", bad}, // lead byte at the end
         {"\xD6\xD0\xCE", "中" + bad},
-        {"\xD6 A", bad + " A"},                       // lead byte before a byte that cannot follow it
+        {"\xD6 A", bad + " A"}, // lead byte before a byte that cannot follow it
         {"55 \xFF AB", "55 " + bad + " AB"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Cp936ToUtf8(c.cp936), c.utf8);
+    for (const auto& c : cases)
+        EXPECT_EQ(Cp936ToUtf8(c.cp936), c.utf8);
 
     // Characters CP936 has no code for: one '?' each.
-    EXPECT_EQ(Utf8ToCp936("a\xF0\x9F\x98\x80" "b"), "a?b");
-    EXPECT_EQ(Utf8ToCp936("x\xC3"), "x?");   // cut-off sequence
+    EXPECT_EQ(Utf8ToCp936("a\xF0\x9F\x98\x80"
+                          "b"),
+              "a?b");
+    EXPECT_EQ(Utf8ToCp936("x\xC3"), "x?"); // cut-off sequence
     // Broken UTF-8: one '?' per broken piece, and what follows it survives.
     EXPECT_EQ(Utf8ToCp936("x\xFFyz"), "x?yz");
-    EXPECT_EQ(Utf8ToCp936("x\xE4" "ab"), "x?ab");
-    EXPECT_EQ(Utf8ToCp936("\xF0\x9F" "中"), "?\xD6\xD0");
+    EXPECT_EQ(Utf8ToCp936("x\xE4"
+                          "ab"),
+              "x?ab");
+    EXPECT_EQ(Utf8ToCp936("\xF0\x9F"
+                          "中"),
+              "?\xD6\xD0");
     EXPECT_EQ(Utf8ToCp936("\xC3(55"), "?(55");
 }
 

@@ -5,7 +5,8 @@
 
 #include <cerrno>
 
-namespace {
+namespace
+{
 
 // Bytes to skip for one rejected unit of UTF-8 input at p (left > 0): a whole
 // well-formed sequence (a character CP936 lacks is one unit), otherwise only
@@ -15,7 +16,7 @@ size_t Utf8UnitLength(const char* p, size_t left)
 {
     const auto lead = static_cast<unsigned char>(p[0]);
     size_t n = 1;
-    unsigned char low = 0x80, high = 0xBF;   // allowed range of the second byte
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
         n = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -37,10 +38,14 @@ size_t Utf8UnitLength(const char* p, size_t left)
 }
 
 // One conversion descriptor per direction and thread; iconv_open is costly.
-class Converter {
-public:
+class Converter
+{
+  public:
     Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~Converter() { if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd); }
+    ~Converter()
+    {
+        if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
+    }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
@@ -76,7 +81,7 @@ public:
         return out;
     }
 
-private:
+  private:
     iconv_t m_cd;
 };
 
