@@ -118,7 +118,9 @@ TEST(Startup, EveryControlIsInItsInitialState)
         covered[e.id] = true;
     }
     for (const ControlTemplate& c : ConfigDialogTemplate().controls)
-        if (c.id != 0) EXPECT_TRUE(covered[c.id]) << "control " << c.id << " is missing from the table";
+        if (c.id != 0) {
+            EXPECT_TRUE(covered[c.id]) << "control " << c.id << " is missing from the table";
+        }
 
     EXPECT_TRUE(h.host.Boxes().empty());
     for (unsigned id = 1; id <= 43; ++id)
@@ -296,7 +298,9 @@ TEST(Timers, ElevenTwelveAndThirtyFiveHaveNoCase)
     EXPECT_EQ(h.host.InsertionCount(IDC_RX_VIEW), 0);
     EXPECT_EQ(h.dlg.m_nTxFrames, 0);
     for (unsigned id = 1; id <= 43; ++id)
-        if (id != 11 && id != 12 && id != 35) EXPECT_FALSE(h.host.TimerArmed(id)) << id;
+        if (id != 11 && id != 12 && id != 35) {
+            EXPECT_FALSE(h.host.TimerArmed(id)) << id;
+        }
 }
 
 TEST(Files, MissingAtFirstStartAreCreatedEmptyWithoutAMessage)
