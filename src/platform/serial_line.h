@@ -6,7 +6,7 @@
 // monitor thread while it does.
 //
 // Failures return false and leave their description in LastLineError() of the
-// calling thread, the way the original platform keeps a last-error code.
+// calling thread, the way Win32 keeps a last-error code.
 #pragma once
 
 #include <atomic>

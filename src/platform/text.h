@@ -44,7 +44,7 @@ class Text
     Text& TrimLeft(const char* set);
     Text& TrimRight(const char* set);
 
-    // printf-style formatting. Like the original string class, the result ends
+    // printf-style formatting. Like MFC's CString, the result ends
     // at its first zero byte, so Format("%c", 0) gives an empty text.
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(const char* format, va_list args);

@@ -14,7 +14,7 @@ constexpr unsigned kAutoSendTimer = 10;
 constexpr uint32_t kShortestPeriodMs = 30;
 constexpr int kSendBufferSize = 512;
 // The longest period a host timer can hold (Qt counts in int milliseconds,
-// and the original platform capped its timers at the same value). A negative
+// and Win32 caps its timers at the same value). A negative
 // entry gives a period of over 24 days, so the cap changes nothing a user sees.
 constexpr uint32_t kLongestTimerMs = INT32_MAX;
 

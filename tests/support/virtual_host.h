@@ -80,7 +80,7 @@ class VirtualHost : public WindowHost
 
     // Real time Settle() waits for quiet before it reports a failure.
     static constexpr std::chrono::seconds kSettleLimit{20};
-    // As on the original platform, shorter periods are raised to 10 ms.
+    // As Win32 does, shorter periods are raised to 10 ms.
     static constexpr unsigned kMinimumTimerMs = 10;
 
     VirtualHost();
