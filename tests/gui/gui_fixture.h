@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -117,7 +119,11 @@ inline bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000)
     clock.start();
     while (!done()) {
         if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // An event loop that sleeps until the next event or 2 ms: a plain
+        // processEvents() returns at once when idle and would spin a core.
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
