@@ -1,6 +1,7 @@
 // The open/close toggle and the port selector on the virtual-clock host, with
 // pseudo-terminals linked as COMn in a temporary ports folder as the devices.
 #include "app/config_dlg.h"
+#include "pty.h"
 #include "virtual_host.h"
 
 #include <gtest/gtest.h>
@@ -20,36 +21,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-// A pseudo-terminal; the program opens its slave side through a COMn link.
-class Pty
-{
-  public:
-    Pty()
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) m_slave = ptsname(m_master);
-    }
-    ~Pty()
-    {
-        if (m_master >= 0) close(m_master);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    const std::string& Slave() const { return m_slave; }
-    // The line speed the program set, as the master side sees it.
-    speed_t Speed() const
-    {
-        termios t{};
-        if (tcgetattr(m_master, &t) != 0) return B0;
-        return cfgetospeed(&t);
-    }
-
-  private:
-    int m_master = -1;
-    std::string m_slave;
-};
 
 // One run of the dialog. The host outlives the dialog, whose port object may
 // still hand it deliveries while it shuts down.
@@ -177,8 +148,8 @@ class OpenClose : public ::testing::Test
     {
         m_ptys.push_back(std::make_unique<Pty>());
         Pty& pty = *m_ptys.back();
-        EXPECT_FALSE(pty.Slave().empty());
-        fs::create_symlink(pty.Slave(), m_ports / ("COM" + std::to_string(number)));
+        EXPECT_FALSE(pty.SlavePath().empty());
+        fs::create_symlink(pty.SlavePath(), m_ports / ("COM" + std::to_string(number)));
         return pty;
     }
 
@@ -406,8 +377,8 @@ TEST_F(OpenClose, SelectorOffersTheListsPortsOneToNine)
     Attach(12);
     Session s(m_roots);
     EXPECT_EQ(s.host.ItemsUtf8(IDC_PORT), (std::vector<std::string>{"COM1", "COM3"}));
-    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 0), Text(com1.Slave()));
-    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 1), Text(com3.Slave()));
+    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 0), Text(com1.SlavePath()));
+    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 1), Text(com3.SlavePath()));
     EXPECT_EQ(s.dlg.m_portList.m_nCount, 3);
     EXPECT_TRUE(s.host.Boxes().empty());
 }

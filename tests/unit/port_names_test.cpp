@@ -1,5 +1,6 @@
 // The port namespace over a temporary ports folder and a fake sysfs tree.
 #include "platform/port_names.h"
+#include "pty.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// A pseudo-terminal whose slave side the ports folder can link to.
-class Pty
-{
-  public:
-    Pty()
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) m_slave = ptsname(m_master);
-    }
-    ~Pty()
-    {
-        if (m_master >= 0) close(m_master);
-    }
-    const std::string& Slave() const { return m_slave; }
-
-  private:
-    int m_master = -1;
-    std::string m_slave;
-};
-
 class PortNamespace : public ::testing::Test
 {
   protected:
@@ -51,7 +32,7 @@ class PortNamespace : public ::testing::Test
         m_roots.portsFolder = (m_root / "ports").string();
         m_roots.sysClassTty = (m_root / "sys").string();
         m_roots.dev = (m_root / "dev").string();
-        ASSERT_FALSE(m_pty.Slave().empty());
+        ASSERT_FALSE(m_pty.SlavePath().empty());
     }
     void TearDown() override { fs::remove_all(m_root); }
 
@@ -107,13 +88,13 @@ class PortNamespace : public ::testing::Test
 TEST_F(PortNamespace, LinksAndMachineDevicesShareOneNumbering)
 {
     TypicalMachine();
-    Link("COM3", m_pty.Slave());
+    Link("COM3", m_pty.SlavePath());
     // Not ports: a dangling link, names that are not COMn, a plain file.
     Link("COM9", m_root / "gone");
-    Link("COMX", m_pty.Slave());
-    Link("COM0", m_pty.Slave());
-    Link("com6", m_pty.Slave());
-    Link("COM05", m_pty.Slave());
+    Link("COMX", m_pty.SlavePath());
+    Link("COM0", m_pty.SlavePath());
+    Link("com6", m_pty.SlavePath());
+    Link("COM05", m_pty.SlavePath());
     std::ofstream(m_root / "ports" / "COM5") << "";
 
     bool ok = false;
@@ -122,7 +103,7 @@ TEST_F(PortNamespace, LinksAndMachineDevicesShareOneNumbering)
     // ttyS0 is COM1; the phantom ttyS1 leaves COM2 free for the first of the
     // rest in name order (ttyACM0); COM3 is the link's, so ttyUSB0 gets COM4.
     const std::map<int, std::string> expected = {
-        {1, Dev("ttyS0")}, {2, Dev("ttyACM0")}, {3, m_pty.Slave()}, {4, Dev("ttyUSB0")}};
+        {1, Dev("ttyS0")}, {2, Dev("ttyACM0")}, {3, m_pty.SlavePath()}, {4, Dev("ttyUSB0")}};
     EXPECT_EQ(ports, expected);
 
     for (const auto& [number, device] : expected)
@@ -134,11 +115,11 @@ TEST_F(PortNamespace, LinksAndMachineDevicesShareOneNumbering)
 TEST_F(PortNamespace, LinkTakesANumberAndADeviceFromTheMachine)
 {
     TypicalMachine();
-    Link("COM1", m_pty.Slave());  // holds ttyS0's own number
-    Link("COM7", Dev("ttyUSB0")); // names the USB adapter under a chosen number
+    Link("COM1", m_pty.SlavePath()); // holds ttyS0's own number
+    Link("COM7", Dev("ttyUSB0"));    // names the USB adapter under a chosen number
     // ttyS0 joins the rest: ttyACM0 takes 2, ttyS0 3; ttyUSB0 is only COM7.
     const std::map<int, std::string> expected = {
-        {1, m_pty.Slave()}, {2, Dev("ttyACM0")}, {3, Dev("ttyS0")}, {7, Dev("ttyUSB0")}};
+        {1, m_pty.SlavePath()}, {2, Dev("ttyACM0")}, {3, Dev("ttyS0")}, {7, Dev("ttyUSB0")}};
     EXPECT_EQ(Enumerate(), expected);
 }
 
@@ -165,12 +146,12 @@ TEST_F(PortNamespace, RelativeLinkResolvesAgainstThePortsFolder)
 
 TEST_F(PortNamespace, UnreadableTtyClassFailsTheEnumerationButNotALink)
 {
-    Link("COM4", m_pty.Slave());
+    Link("COM4", m_pty.SlavePath());
     m_roots.sysClassTty = (m_root / "no-such-class").string();
     bool ok = true;
     EXPECT_TRUE(Enumerate(&ok).empty());
     EXPECT_FALSE(ok);
-    EXPECT_EQ(DevicePathForPort(4, m_roots), m_pty.Slave());
+    EXPECT_EQ(DevicePathForPort(4, m_roots), m_pty.SlavePath());
     EXPECT_EQ(DevicePathForPort(1, m_roots), "");
 }
 
