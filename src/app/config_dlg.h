@@ -92,6 +92,8 @@ class CConfigDlg : public DialogProcedure
     void OnStopTest();
     void OnDefaultFrequencies();
     void OnSettingTimer(unsigned id);
+    // The two test buttons share one place: show and enable the one that fits.
+    void ShowTestButtons(bool testRunning);
 
     // ---- Members, in declaration order ----
     // 1. Control objects, bound by DoDataExchange in this order.

@@ -65,10 +65,7 @@ void LinkUp(CConfigDlg& dlg)
     for (Control* c : {&dlg.m_btnSwitchRadioBaud, &dlg.m_btnSwitchChannel, &dlg.m_btnRead, &dlg.m_btnSet})
         c->EnableWindow(true);
     // The two test buttons share one place in the dialog.
-    dlg.m_btnStartTest.ShowWindow(true);
-    dlg.m_btnStartTest.EnableWindow(true);
-    dlg.m_btnStopTest.ShowWindow(false);
-    dlg.m_btnStopTest.EnableWindow(false);
+    dlg.ShowTestButtons(false);
     for (Control* c : {&dlg.m_btnSwitchAirBaud, &dlg.m_chkTextDisplay, &dlg.m_chkTextSend, &dlg.m_chkAutoSend,
                        &dlg.m_chkFrameBreak})
         c->EnableWindow(true);

@@ -129,10 +129,7 @@ void CConfigDlg::OnStartTest()
     if (!BeginSend(*this)) return;
     Send(*this, request::kStartTest1);
     m_cboRadioBaud.SetCurSel(0);
-    m_btnStartTest.EnableWindow(false);
-    m_btnStartTest.ShowWindow(false);
-    m_btnStopTest.EnableWindow(true);
-    m_btnStopTest.ShowWindow(true);
+    ShowTestButtons(true);
     Host().SetTimer(40, kReplyWindowMs);
 }
 
@@ -141,11 +138,16 @@ void CConfigDlg::OnStopTest()
     if (!BeginSend(*this)) return;
     Send(*this, request::kStopTest);
     m_cboRadioBaud.SetCurSel(0);
-    m_btnStartTest.EnableWindow(true);
-    m_btnStartTest.ShowWindow(true);
-    m_btnStopTest.EnableWindow(false);
-    m_btnStopTest.ShowWindow(false);
+    ShowTestButtons(false);
     Host().SetTimer(42, kReplyWindowMs);
+}
+
+void CConfigDlg::ShowTestButtons(bool testRunning)
+{
+    m_btnStartTest.EnableWindow(!testRunning);
+    m_btnStartTest.ShowWindow(!testRunning);
+    m_btnStopTest.EnableWindow(testRunning);
+    m_btnStopTest.ShowWindow(testRunning);
 }
 
 // Only the boxes change: the set button takes them when it is pressed.
