@@ -69,6 +69,7 @@ class CConfigDlg : public DialogProcedure
     void TakeReplyText();
     int ReplyMatches(int minimum, const char* pattern);
     void LogAtTop(const Text& text);
+    bool ProbeAnswered();                          // either probe answer in g_strReply
     bool PortOpenOrTell();                         // the open-port check of the radio buttons
     void SendRequest(const Request& request);      // SendHexCommand with a catalogue entry
     int ReplyMatches(const ReplyPattern& pattern); // with the pattern's minimum length

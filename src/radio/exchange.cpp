@@ -56,6 +56,12 @@ int CConfigDlg::ReplyMatches(const ReplyPattern& pattern)
     return ReplyMatches(pattern.minLength, pattern.text.data());
 }
 
+// The probe's answer carries either of two data values; they mean the same.
+bool CConfigDlg::ProbeAnswered()
+{
+    return ReplyMatches(reply::kProbe12) || ReplyMatches(reply::kProbe21);
+}
+
 // Newest message first; received data goes to the other end of the view.
 void CConfigDlg::LogAtTop(const Text& text)
 {

@@ -27,11 +27,6 @@ constexpr ScanRate kRates[] = {
     {38400, 2, "波特率为：38400\r\n"},
 };
 
-bool ProbeAnswered(CConfigDlg& dlg)
-{
-    return dlg.ReplyMatches(reply::kProbe12) || dlg.ReplyMatches(reply::kProbe21);
-}
-
 // Reopens the port at baud and sends the probe; a port that cannot be opened
 // again ends the procedure with a box.
 void ReopenAndProbe(CConfigDlg& dlg, int baud, unsigned nextTimer)
@@ -88,7 +83,7 @@ void LinkFailed(CConfigDlg& dlg)
 void JudgeRate(CConfigDlg& dlg, int rateIndex, unsigned nextTimer)
 {
     dlg.TakeReplyText();
-    if (ProbeAnswered(dlg)) {
+    if (dlg.ProbeAnswered()) {
         RateFound(dlg, kRates[rateIndex]);
         dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);
         return;
@@ -101,7 +96,7 @@ void JudgeRate(CConfigDlg& dlg, int rateIndex, unsigned nextTimer)
 void JudgeLastRate(CConfigDlg& dlg)
 {
     dlg.TakeReplyText();
-    if (ProbeAnswered(dlg)) {
+    if (dlg.ProbeAnswered()) {
         RateFound(dlg, kRates[2]);
         dlg.m_strRx.Empty();
         dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);

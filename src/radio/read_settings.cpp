@@ -26,7 +26,7 @@ void NextRead(CConfigDlg& dlg, const Request& request, unsigned nextTimer)
 void JudgeProbe(CConfigDlg& dlg)
 {
     dlg.TakeReplyText();
-    const bool answered = dlg.ReplyMatches(reply::kProbe12) || dlg.ReplyMatches(reply::kProbe21);
+    const bool answered = dlg.ProbeAnswered();
     dlg.LogAtTop(Ui(answered ? "电台连通\r\n" : "电台连接失败\r\n"));
 }
 
