@@ -16,3 +16,11 @@ struct MachineSerialDevice {
 // order. False when the system's list cannot be read at all.
 bool ListMachineSerialDevices(const std::string& sysClassTty, const std::string& dev,
                               std::vector<MachineSerialDevice>& out);
+
+// The USB device above the tty named kernelName ("ttyUSB0"), read from its
+// sysfs attributes idVendor, idProduct, manufacturer, product and serial.
+// False when the tty is not in the class or has no USB device above it.
+struct UsbAdapterAttributes {
+    std::string vendorId, productId, manufacturer, product, serial;
+};
+bool ReadUsbAdapter(const std::string& sysClassTty, const std::string& kernelName, UsbAdapterAttributes& out);

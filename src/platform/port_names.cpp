@@ -166,3 +166,28 @@ std::string DevicePathForPort(int number, const PortNamespaceRoots& roots)
         if (p.number == number) return p.device;
     return std::string();
 }
+
+PortDeviceInfo DescribeDevice(const std::string& device, const PortNamespaceRoots& roots)
+{
+    PortDeviceInfo info;
+    info.device = device;
+    if (device.empty()) return info;
+    // The tty's kernel name is the name of the node the path ends at.
+    std::error_code ec;
+    const fs::path node = fs::canonical(device, ec);
+    if (ec) return info;
+    UsbAdapterAttributes usb;
+    if (!ReadUsbAdapter(roots.sysClassTty, node.filename().string(), usb)) return info;
+    info.usb = true;
+    info.vendorId = std::move(usb.vendorId);
+    info.productId = std::move(usb.productId);
+    info.manufacturer = std::move(usb.manufacturer);
+    info.product = std::move(usb.product);
+    info.serial = std::move(usb.serial);
+    return info;
+}
+
+PortDeviceInfo DescribePort(int number, const PortNamespaceRoots& roots)
+{
+    return DescribeDevice(DevicePathForPort(number, roots), roots);
+}

@@ -31,3 +31,23 @@ bool EnumerateSerialPorts(const PortNamespaceRoots& roots, std::vector<SerialPor
 
 // The device behind COMn, or an empty text when there is none.
 std::string DevicePathForPort(int number, const PortNamespaceRoots& roots = DefaultPortRoots());
+
+// What stands behind a port: its device and, when sysfs places the tty under
+// a USB device, that adapter's identity, so one adapter can be told from
+// another and found again after it was plugged back in under a new name.
+struct PortDeviceInfo {
+    std::string device;       // the device path; empty when COMn names nothing
+    bool usb = false;         // the fields below come from a USB device
+    std::string vendorId;     // idVendor as sysfs writes it, such as "0403"
+    std::string productId;    // idProduct, such as "6001"
+    std::string manufacturer; // the adapter's own strings; empty when it has none
+    std::string product;
+    std::string serial;
+};
+
+// DescribeDevice(DevicePathForPort(number, roots), roots).
+PortDeviceInfo DescribePort(int number, const PortNamespaceRoots& roots = DefaultPortRoots());
+// The device path (links followed, as /dev/serial/by-id/... or a COMn link
+// target) with what roots.sysClassTty tells about its adapter.
+PortDeviceInfo DescribeDevice(const std::string& device,
+                              const PortNamespaceRoots& roots = DefaultPortRoots());

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -163,6 +165,67 @@ TEST_F(PortNamespace, EmptyMachineAndMissingPortsFolderEnumerateNothing)
     bool ok = false;
     EXPECT_TRUE(Enumerate(&ok).empty());
     EXPECT_TRUE(ok);
+}
+
+struct UsbAttributes {
+    const char *vendor, *product, *manufacturer, *productName, *serial;
+};
+
+TEST_F(PortNamespace, DescribesTheUsbAdapterAboveATty)
+{
+    // A USB device directory with the given attributes (absent when empty), and
+    // a tty class entry whose "device" is `below` under it, as sysfs lays out a
+    // converter's port (1-1:1.0/ttyUSB0) or an ACM interface (1-2:1.0).
+    const auto usbTty = [&](const std::string& name, const std::string& usb, const std::string& below,
+                            const UsbAttributes& a) {
+        const fs::path device = m_root / "devices" / usb;
+        fs::create_directories(device / below);
+        fs::create_directories(m_root / "drivers" / name);
+        fs::create_directory_symlink(m_root / "drivers" / name, device / below / "driver");
+        const std::pair<const char*, const char*> files[] = {{"idVendor", a.vendor},
+                                                             {"idProduct", a.product},
+                                                             {"manufacturer", a.manufacturer},
+                                                             {"product", a.productName},
+                                                             {"serial", a.serial}};
+        for (const auto& [file, text] : files)
+            if (*text != '\0') std::ofstream(device / file) << text << "\n";
+        fs::create_directories(m_root / "sys" / name);
+        fs::create_directory_symlink(device / below, m_root / "sys" / name / "device");
+        std::ofstream(m_root / "dev" / name) << "";
+    };
+    usbTty("ttyUSB0", "usb1/1-1", "1-1:1.0/ttyUSB0", {"0403", "6001", "FTDI", "FT232R USB UART", "A50285BI"});
+    usbTty("ttyACM0", "usb1/1-2", "1-2:1.0", {"2341", "0043", "", "", ""});
+    Tty("ttyS0", true, "4");
+    // A by-id name, as udev makes them, linked as a port of its own.
+    fs::create_directories(m_root / "dev" / "serial" / "by-id");
+    fs::create_symlink("../../ttyUSB0", m_root / "dev" / "serial" / "by-id" / "usb-FTDI_A50285BI-if00");
+    Link("COM7", m_root / "dev" / "serial" / "by-id" / "usb-FTDI_A50285BI-if00");
+    Link("COM8", m_pty.SlavePath());
+
+    const struct {
+        int number;
+        std::string device;
+        bool usb;
+        std::vector<std::string> fields; // vendor, product, manufacturer, product name, serial
+    } cases[] = {
+        {1, Dev("ttyS0"), false, {"", "", "", "", ""}},
+        {2, Dev("ttyACM0"), true, {"2341", "0043", "", "", ""}},
+        {7,
+         (m_root / "dev/serial/by-id/usb-FTDI_A50285BI-if00").string(),
+         true,
+         {"0403", "6001", "FTDI", "FT232R USB UART", "A50285BI"}},
+        {8, m_pty.SlavePath(), false, {"", "", "", "", ""}},
+        {9, "", false, {"", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        const PortDeviceInfo info = DescribePort(c.number, m_roots);
+        EXPECT_EQ(info.device, c.device) << c.number;
+        EXPECT_EQ(info.usb, c.usb) << c.number;
+        EXPECT_EQ((std::vector<std::string>{info.vendorId, info.productId, info.manufacturer, info.product,
+                                            info.serial}),
+                  c.fields)
+            << c.number;
+    }
 }
 
 TEST_F(PortNamespace, DefaultsAreThePortsFolderOfTheDataFolderAndTheMachine)
