@@ -1,5 +1,7 @@
 #include "dialog_harness.h"
 
+#include "test_folders.h"
+
 #include "platform/memory_line.h"
 #include "platform/serial_line.h"
 
@@ -29,16 +31,16 @@ std::string MakeConfigHome()
     const std::filesystem::path base =
         buildDir ? std::filesystem::path(*buildDir) / "test-data" : std::filesystem::temp_directory_path(ec);
     std::filesystem::create_directories(base, ec);
-    std::string pattern = (base / "k360-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a data folder under " << base;
-    setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-    return pattern;
+    const std::string folder = MakeTempFolder(base.string(), "k360-");
+    if (folder.empty()) ADD_FAILURE() << "cannot create a data folder under " << base;
+    SetEnvironment(kConfigHomeVariable, folder);
+    return folder;
 }
 
 } // namespace
 
 DialogHarness::DialogHarness()
-    : m_savedXdg(Environment("XDG_CONFIG_HOME")), m_configHome(MakeConfigHome()),
+    : m_savedXdg(Environment(kConfigHomeVariable)), m_configHome(MakeConfigHome()),
       m_dlg(std::make_unique<CConfigDlg>(host)), dlg(*m_dlg)
 {
     // The port list sees this harness's ports folder and an empty tty class:
@@ -47,6 +49,7 @@ DialogHarness::DialogHarness()
     std::filesystem::create_directories(m_configHome + "/sys/class/tty", ignored);
     std::filesystem::create_directories(m_configHome + "/dev", ignored);
     dlg.m_portList.SetRoots({PortsFolder(), m_configHome + "/sys/class/tty", m_configHome + "/dev"});
+    OfferAttachedWires();
 }
 
 DialogHarness::~DialogHarness()
@@ -54,9 +57,9 @@ DialogHarness::~DialogHarness()
     host.Close();
     m_dlg.reset(); // the port object's destructor ends the monitor thread
     if (m_savedXdg)
-        setenv("XDG_CONFIG_HOME", m_savedXdg->c_str(), 1);
+        SetEnvironment(kConfigHomeVariable, *m_savedXdg);
     else
-        unsetenv("XDG_CONFIG_HOME");
+        UnsetEnvironment(kConfigHomeVariable);
     std::error_code ignored;
     std::filesystem::remove_all(m_configHome, ignored);
 }
@@ -77,15 +80,21 @@ std::optional<std::string> DialogHarness::ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The port list offers the attached wires in ascending number, as the
+// namespace would list devices linked under those numbers, and no port of
+// the machine.
+void DialogHarness::OfferAttachedWires()
+{
+    dlg.m_portList.SetEnumeration([this](std::vector<SerialPortName>& out) {
+        out.clear();
+        for (const auto& [number, attached] : m_wires)
+            out.push_back({number, "COM" + std::to_string(number), "memory:COM" + std::to_string(number)});
+        return true;
+    });
+}
+
 std::shared_ptr<MemoryWire> DialogHarness::AttachWire(int portNumber)
 {
-    std::error_code ec;
-    const std::string link = PortsFolder() + "COM" + std::to_string(portNumber);
-    std::filesystem::create_directories(PortsFolder(), ec);
-    std::filesystem::remove(link, ec);
-    std::filesystem::create_symlink("/dev/null", link, ec);
-    if (ec) ADD_FAILURE() << "cannot link " << link << ": " << ec.message();
-
     std::shared_ptr<MemoryWire> wire = MemoryWire::Create();
     m_wires[portNumber] = wire;
     dlg.m_comPort.SetLineOpener([this](int number) -> std::unique_ptr<SerialLine> {

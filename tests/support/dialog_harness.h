@@ -69,6 +69,8 @@ class DialogHarness
     std::shared_ptr<MemoryWire> AttachWire(int portNumber);
 
   private:
+    void OfferAttachedWires();
+
     std::map<int, std::shared_ptr<MemoryWire>> m_wires; // port number -> wire
     std::optional<std::string> m_savedXdg;              // XDG_CONFIG_HOME before the harness
     std::string m_configHome;                           // set in the environment from here on

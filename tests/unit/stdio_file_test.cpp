@@ -1,6 +1,8 @@
 // The text-mode file: CR LF on disk, LF in the program, line-wise reading.
 #include "platform/stdio_file.h"
 
+#include "test_folders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,9 +25,8 @@ class StdioFileTest : public ::testing::Test
         const char* build = std::getenv("K360_BUILD_DIR");
         const fs::path base = build != nullptr ? fs::path(build) / "test-data" : fs::temp_directory_path();
         fs::create_directories(base);
-        std::string pattern = (base / "stdio-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        m_dir = MakeTempFolder(base.string(), "stdio-");
+        ASSERT_FALSE(m_dir.empty());
     }
     void TearDown() override
     {

@@ -1,0 +1,33 @@
+// The machine's serial devices from the registry key the system publishes
+// them in, HKLM\HARDWARE\DEVICEMAP\SERIALCOMM: each value's data is a port
+// name such as COM3.
+#include "platform/machine_serial_devices.h"
+
+#include <windows.h>
+
+bool ListMachineSerialDevices(const std::string&, const std::string&, std::vector<MachineSerialDevice>& out)
+{
+    out.clear();
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    for (DWORD index = 0;; ++index) {
+        char name[256];
+        DWORD nameLength = sizeof name;
+        BYTE data[256];
+        DWORD dataLength = sizeof data - 1;
+        DWORD type = 0;
+        const LONG rc = RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &dataLength);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS || type != REG_SZ) continue;
+        data[dataLength] = 0;
+        std::string port(reinterpret_cast<const char*>(data));
+        while (!port.empty() && port.back() == '\0')
+            port.pop_back();
+        if (port.empty()) continue;
+        out.push_back({port, "\\\\.\\" + port});
+    }
+    RegCloseKey(key);
+    return true;
+}

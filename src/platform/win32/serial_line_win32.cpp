@@ -1,0 +1,427 @@
+// A serial device through the Win32 comm API with overlapped I/O.
+//
+// Received bytes wake the monitor through a pending one-byte overlapped read
+// rather than WaitCommEvent: it works on Windows and under Wine, where
+// WaitCommEvent on a terminal ends at once and EV_RXFLAG does not exist. When
+// that read brings a byte, whatever else the driver holds is read in bulk into
+// the line's buffer, from which one-byte reads are served.
+#include "platform/serial_line.h"
+#include "platform/win32/system_error_text.h"
+#include "platform/win32/wide_path.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+constexpr DWORD kQueueSize = 4096;
+constexpr uint32_t kKnownEventBits = 0x1FFF;
+
+bool IsGoneError(DWORD error)
+{
+    return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_BAD_COMMAND || error == ERROR_GEN_FAILURE ||
+           error == ERROR_ACCESS_DENIED || error == ERROR_FILE_NOT_FOUND || error == ERROR_DEVICE_REMOVED ||
+           error == ERROR_BROKEN_PIPE;
+}
+
+bool Fail(DWORD error)
+{
+    LineError e;
+    e.text = SystemErrorText(error);
+    e.gone = IsGoneError(error);
+    e.badHandle = error == ERROR_INVALID_HANDLE;
+    SetLastLineError(std::move(e));
+    return false;
+}
+
+char ParityLetter(BYTE parity)
+{
+    switch (parity) {
+    case EVENPARITY:
+        return 'E';
+    case ODDPARITY:
+        return 'O';
+    case MARKPARITY:
+        return 'M';
+    case SPACEPARITY:
+        return 'S';
+    default:
+        return 'N';
+    }
+}
+
+const char* StopText(StopBits bits)
+{
+    switch (bits) {
+    case StopBits::OneAndHalf:
+        return "1.5";
+    case StopBits::Two:
+        return "2";
+    default:
+        return "1";
+    }
+}
+
+StopBits StopFromDcb(BYTE stop)
+{
+    return stop == TWOSTOPBITS ? StopBits::Two : stop == ONE5STOPBITS ? StopBits::OneAndHalf : StopBits::One;
+}
+
+// An OVERLAPPED record with an event of its own: the wake-up read and a
+// write are never mistaken for each other.
+struct Overlapped {
+    OVERLAPPED record{};
+    Overlapped() { record.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+    ~Overlapped() { CloseHandle(record.hEvent); }
+    Overlapped(const Overlapped&) = delete;
+    Overlapped& operator=(const Overlapped&) = delete;
+    void Restart()
+    {
+        HANDLE event = record.hEvent;
+        record = OVERLAPPED{};
+        record.hEvent = event;
+        ResetEvent(event);
+    }
+};
+
+class Win32SerialLine final : public SerialLine
+{
+  public:
+    explicit Win32SerialLine(HANDLE handle) : m_handle(handle) {}
+
+    ~Win32SerialLine() override
+    {
+        CancelRead();
+        PurgeComm(m_handle, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
+        CloseHandle(m_handle);
+    }
+
+    bool SetTimeouts(const LineTimeouts& timeouts) override
+    {
+        COMMTIMEOUTS t{};
+        t.ReadIntervalTimeout = timeouts.readIntervalMs;
+        t.ReadTotalTimeoutMultiplier = timeouts.readTotalMultiplierMs;
+        t.ReadTotalTimeoutConstant = timeouts.readTotalConstantMs;
+        t.WriteTotalTimeoutMultiplier = timeouts.writeTotalMultiplierMs;
+        t.WriteTotalTimeoutConstant = timeouts.writeTotalConstantMs;
+        if (!SetCommTimeouts(m_handle, &t)) return Fail(GetLastError());
+        m_timeouts = timeouts;
+        return true;
+    }
+
+    bool SetEventMask(uint32_t mask) override
+    {
+        if (mask & ~kKnownEventBits) return FailLine(LineErrorCode::InvalidArgument);
+        // Wine has no EV_RXFLAG: the line does not rely on comm events to
+        // wake, so a refusal of the flag costs nothing.
+        if (!SetCommMask(m_handle, mask) && !SetCommMask(m_handle, mask & ~EV_RXFLAG))
+            return Fail(GetLastError());
+        m_mask = mask;
+        return true;
+    }
+
+    uint32_t EventMask() const override { return m_mask; }
+
+    bool GetState(LineState& state) override
+    {
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (!GetCommState(m_handle, &dcb)) return Fail(GetLastError());
+        state.baud = static_cast<int>(dcb.BaudRate);
+        state.parity = ParityLetter(dcb.Parity);
+        state.dataBits = dcb.ByteSize;
+        state.stopBits = StopFromDcb(dcb.StopBits);
+        state.eventChar = dcb.EvtChar;
+        state.rtsEnable = dcb.fRtsControl == RTS_CONTROL_ENABLE;
+        return true;
+    }
+
+    bool SetState(const LineState& state) override
+    {
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (!GetCommState(m_handle, &dcb)) return Fail(GetLastError());
+        char settings[96];
+        std::snprintf(settings, sizeof settings, "baud=%d parity=%c data=%d stop=%s", state.baud,
+                      state.parity, state.dataBits, StopText(state.stopBits));
+        if (!BuildCommDCBA(settings, &dcb)) return Fail(GetLastError());
+        // Raw bytes both ways: no flow control of any kind.
+        dcb.fBinary = TRUE;
+        dcb.fOutxCtsFlow = FALSE;
+        dcb.fOutxDsrFlow = FALSE;
+        dcb.fDsrSensitivity = FALSE;
+        dcb.fOutX = FALSE;
+        dcb.fInX = FALSE;
+        dcb.fErrorChar = FALSE;
+        dcb.fNull = FALSE;
+        dcb.fAbortOnError = FALSE;
+        dcb.fDtrControl = DTR_CONTROL_ENABLE;
+        dcb.fRtsControl = state.rtsEnable ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+        dcb.EvtChar = state.eventChar;
+        if (!SetCommState(m_handle, &dcb)) return Fail(GetLastError());
+        DCB actual{};
+        actual.DCBlength = sizeof actual;
+        if (!GetCommState(m_handle, &actual)) return Fail(GetLastError());
+        if (actual.BaudRate != dcb.BaudRate || actual.ByteSize != dcb.ByteSize ||
+            actual.Parity != dcb.Parity || actual.StopBits != dcb.StopBits)
+            return FailLine(LineErrorCode::InvalidArgument);
+        return true;
+    }
+
+    bool Purge() override
+    {
+        return PurgeQueues(PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
+    }
+    bool PurgeReceived() override { return PurgeQueues(PURGE_RXABORT | PURGE_RXCLEAR); }
+
+    bool BytesWaiting(int& count) override
+    {
+        count = static_cast<int>(Buffered());
+        if (m_gone || count > 0) return true;
+        DWORD queued = 0;
+        if (!DriverQueue(queued)) return false;
+        count = static_cast<int>(queued);
+        return true;
+    }
+
+    bool ReadByte(uint8_t& byte) override
+    {
+        if (Buffered() == 0) {
+            if (m_gone) return FailLine(LineErrorCode::DeviceGone);
+            if (!ReadBlocking()) return false;
+        }
+        byte = m_buffer[m_head++];
+        if (m_head == m_buffer.size()) {
+            m_buffer.clear();
+            m_head = 0;
+        }
+        return true;
+    }
+
+    bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) override
+    {
+        if (m_gone) return FailLine(LineErrorCode::DeviceGone);
+        m_write.Restart();
+        DWORD written = 0;
+        if (!WriteFile(m_handle, bytes, static_cast<DWORD>(count), &written, &m_write.record)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_IO_PENDING) return FailTransfer(error);
+            HANDLE handles[2] = {m_write.record.hEvent,
+                                 abandon ? reinterpret_cast<HANDLE>(abandon->NativeHandle()) : nullptr};
+            const DWORD which = WaitForMultipleObjects(abandon ? 2 : 1, handles, FALSE, INFINITE);
+            if (which == WAIT_OBJECT_0 + 1) {
+                CancelIoEx(m_handle, &m_write.record);
+                GetOverlappedResult(m_handle, &m_write.record, &written, TRUE);
+                LineError e;
+                e.text = LineErrorText(LineErrorCode::TimedOut);
+                e.abandoned = true;
+                SetLastLineError(std::move(e));
+                return false;
+            }
+            if (!GetOverlappedResult(m_handle, &m_write.record, &written, TRUE))
+                return FailTransfer(GetLastError());
+        }
+        // The write time-outs ended it before every byte went out.
+        if (written < count) return FailLine(LineErrorCode::TimedOut);
+        return true;
+    }
+
+    bool ArmEventWait() override
+    {
+        if (m_gone) return FailLine(LineErrorCode::DeviceGone);
+        return true;
+    }
+
+    int Wait(LineEvent& stop, LineEvent& writeRequest) override
+    {
+        for (;;) {
+            if (stop.IsSet()) return kStop;
+            if (Buffered() > 0) return kReceived;
+            if (m_untold) {
+                m_untold = false;
+                return kReceived;
+            }
+            if (writeRequest.IsSet()) return kWriteRequested;
+            const bool watchDevice = !m_gone && StartWakeRead();
+            if (Buffered() > 0 || m_untold) continue;
+            HANDLE handles[3] = {reinterpret_cast<HANDLE>(stop.NativeHandle()),
+                                 reinterpret_cast<HANDLE>(writeRequest.NativeHandle()), m_read.record.hEvent};
+            const DWORD which = WaitForMultipleObjects(watchDevice ? 3 : 2, handles, FALSE, INFINITE);
+            if (which == WAIT_OBJECT_0 + 2) FinishWakeRead();
+            if (which == WAIT_FAILED) return stop.IsSet() ? kStop : kWriteRequested;
+        }
+    }
+
+    bool Gone() const override { return m_gone; }
+
+  private:
+    size_t Buffered() const { return m_buffer.size() - m_head; }
+
+    bool FailTransfer(DWORD error)
+    {
+        if (IsGoneError(error)) MarkGone();
+        return Fail(error);
+    }
+
+    void MarkGone()
+    {
+        if (m_gone) return;
+        m_gone = true;
+        m_untold = true;
+    }
+
+    bool DriverQueue(DWORD& queued)
+    {
+        DWORD errors = 0;
+        COMSTAT stat{};
+        if (!ClearCommError(m_handle, &errors, &stat)) return FailTransfer(GetLastError());
+        queued = stat.cbInQue;
+        return true;
+    }
+
+    // Keeps one one-byte read pending as the wake-up for received bytes.
+    // False when the device can no longer be watched.
+    bool StartWakeRead()
+    {
+        if (m_readPending) return true;
+        m_read.Restart();
+        DWORD got = 0;
+        if (ReadFile(m_handle, &m_wakeByte, 1, &got, &m_read.record)) {
+            TakeWakeByte(got);
+            return !m_gone;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_IO_PENDING) {
+            m_readPending = true;
+            return true;
+        }
+        if (error != ERROR_OPERATION_ABORTED) MarkGone();
+        return false;
+    }
+
+    void FinishWakeRead()
+    {
+        m_readPending = false;
+        DWORD got = 0;
+        if (GetOverlappedResult(m_handle, &m_read.record, &got, FALSE)) {
+            TakeWakeByte(got);
+            return;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_OPERATION_ABORTED) MarkGone();
+    }
+
+    // A read that ended with its byte: that byte and whatever else waits.
+    void TakeWakeByte(DWORD got)
+    {
+        if (got == 0) return; // the read time-outs ended it empty: arm again
+        m_buffer.push_back(m_wakeByte);
+        ReadQueued();
+    }
+
+    // Reads what the driver holds now; it is there, so the read ends at once.
+    void ReadQueued()
+    {
+        DWORD queued = 0;
+        if (!DriverQueue(queued) || queued == 0) return;
+        std::vector<uint8_t> chunk(queued);
+        Overlapped bulk;
+        DWORD got = 0;
+        if (!ReadFile(m_handle, chunk.data(), queued, &got, &bulk.record)) {
+            if (GetLastError() != ERROR_IO_PENDING ||
+                !GetOverlappedResult(m_handle, &bulk.record, &got, TRUE)) {
+                if (IsGoneError(GetLastError())) MarkGone();
+                return;
+            }
+        }
+        m_buffer.insert(m_buffer.end(), chunk.begin(), chunk.begin() + got);
+    }
+
+    // One byte or more, waiting up to the read time-outs for the first.
+    bool ReadBlocking()
+    {
+        if (m_readPending) {
+            DWORD got = 0;
+            m_readPending = false;
+            if (!GetOverlappedResult(m_handle, &m_read.record, &got, TRUE))
+                return FailTransfer(GetLastError());
+            TakeWakeByte(got);
+        } else {
+            Overlapped once;
+            uint8_t byte = 0;
+            DWORD got = 0;
+            if (!ReadFile(m_handle, &byte, 1, &got, &once.record)) {
+                if (GetLastError() != ERROR_IO_PENDING) return FailTransfer(GetLastError());
+                if (!GetOverlappedResult(m_handle, &once.record, &got, TRUE))
+                    return FailTransfer(GetLastError());
+            }
+            if (got == 1) {
+                m_buffer.push_back(byte);
+                ReadQueued();
+            }
+        }
+        if (Buffered() == 0) return FailLine(LineErrorCode::TimedOut);
+        return true;
+    }
+
+    void CancelRead()
+    {
+        if (!m_readPending) return;
+        CancelIoEx(m_handle, &m_read.record);
+        DWORD got = 0;
+        GetOverlappedResult(m_handle, &m_read.record, &got, TRUE);
+        m_readPending = false;
+    }
+
+    bool PurgeQueues(DWORD flags)
+    {
+        // A wake-up read that already holds a byte received before the purge
+        // is discarded with the rest.
+        CancelRead();
+        m_buffer.clear();
+        m_head = 0;
+        if (m_gone) return true;
+        if (!PurgeComm(m_handle, flags)) return FailTransfer(GetLastError());
+        return true;
+    }
+
+    HANDLE m_handle;
+    uint32_t m_mask = 0;
+    LineTimeouts m_timeouts;
+    std::vector<uint8_t> m_buffer;
+    size_t m_head = 0;
+    Overlapped m_read;
+    Overlapped m_write;
+    uint8_t m_wakeByte = 0;
+    bool m_readPending = false;
+    std::atomic<bool> m_gone{false};
+    bool m_untold = false; // Wait has not yet woken for the device being lost
+};
+
+} // namespace
+
+std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath)
+{
+    if (devicePath.empty()) return nullptr;
+    // No sharing: the port is the program's alone while it is open.
+    HANDLE handle = CreateFileW(PathFromUtf8(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        Fail(GetLastError());
+        return nullptr;
+    }
+    // Only a comm device is a port: a file or pipe answers no comm call.
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(handle, &dcb)) {
+        Fail(GetLastError());
+        CloseHandle(handle);
+        return nullptr;
+    }
+    SetupComm(handle, kQueueSize, kQueueSize);
+    return std::make_unique<Win32SerialLine>(handle);
+}
