@@ -31,3 +31,9 @@ bool ListMachineSerialDevices(const std::string&, const std::string&, std::vecto
     RegCloseKey(key);
     return true;
 }
+
+// The registry list carries no adapter details.
+bool ReadUsbAdapter(const std::string&, const std::string&, UsbAdapterAttributes&)
+{
+    return false;
+}
