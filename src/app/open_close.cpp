@@ -1,12 +1,30 @@
 // The open/close toggle (button 1003) and the two control states it leaves.
 #include "app/config_dlg.h"
 
+#include "platform/serial_line.h"
+
+#include <string>
+
 namespace
 {
 
 constexpr unsigned kLinkStartTimer = 2; // first step of link establishment
 constexpr unsigned kLinkStartMs = 100;
 constexpr int kWriteBufferSize = 2048;
+
+// "此串口不可用", and when the system refused this user, a second line with
+// the reason and what to do about it.
+Text PortUnavailableText(const LineError& why)
+{
+    Text text = Ui("此串口不可用");
+    if (!why.accessDenied) return text;
+    if (!why.deviceGroup.empty() && !why.inDeviceGroup) {
+        const std::string group = why.deviceGroup;
+        return text + Ui("\n没有权限打开此串口：当前用户不在设备所属的 " + group +
+                         " 组中。请运行 sudo usermod -aG " + group + " $USER，然后重新登录。");
+    }
+    return text + Ui("\n没有权限打开此串口（" + why.text + "）。");
+}
 
 } // namespace
 
@@ -41,8 +59,9 @@ void CConfigDlg::OnOpenClose()
             Host().SetTimer(kLinkStartTimer, kLinkStartMs);
             return;
         }
+        const LineError why = LastLineError();
         m_comPort.RequestClose();
-        Host().MessageBox(Ui("此串口不可用"));
+        Host().MessageBox(PortUnavailableText(why));
         ShowClosedState();
         return;
     }

@@ -44,11 +44,16 @@ std::string ComName(int number)
     return "COM" + std::to_string(number);
 }
 
-// Rule 1: links whose target exists. A missing or unreadable folder simply
-// holds no links.
-std::vector<SerialPortName> ReadPortsFolder(const std::string& folder)
+struct PortLink {
+    SerialPortName port;
+    bool present; // the target exists
+};
+
+// Rule 1: every link COMn, whether its target exists or not. A missing or
+// unreadable folder simply holds no links.
+std::vector<PortLink> ReadPortsFolder(const std::string& folder)
 {
-    std::vector<SerialPortName> links;
+    std::vector<PortLink> links;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -56,14 +61,14 @@ std::vector<SerialPortName> ReadPortsFolder(const std::string& folder)
         const int number = NumberAfter(path.filename().string(), "COM");
         std::error_code linkEc;
         if (number == 0 || !fs::is_symlink(it->symlink_status(linkEc))) continue;
-        if (!fs::exists(path, linkEc)) continue; // dangling: the device is gone
         fs::path target = fs::read_symlink(path, linkEc);
         if (linkEc) continue;
         if (target.is_relative()) target = path.parent_path() / target;
-        links.push_back({number, ComName(number), target.lexically_normal().string()});
+        const bool present = fs::exists(path, linkEc);
+        links.push_back({{number, ComName(number), target.lexically_normal().string()}, present});
     }
     std::sort(links.begin(), links.end(),
-              [](const SerialPortName& a, const SerialPortName& b) { return a.number < b.number; });
+              [](const PortLink& a, const PortLink& b) { return a.port.number < b.port.number; });
     return links;
 }
 
@@ -98,16 +103,18 @@ bool SameFile(const std::string& a, const std::string& b)
 
 // Rules 2 and 3 over the machine's devices, around the numbers links hold.
 std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> devices,
-                                               const std::vector<SerialPortName>& links)
+                                               const std::vector<PortLink>& links)
 {
+    // A dangling link keeps its number too: an unplugged device's COM1 must
+    // not turn into some other device of the machine.
     std::set<int> taken;
-    for (const SerialPortName& l : links)
-        taken.insert(l.number);
+    for (const PortLink& l : links)
+        taken.insert(l.port.number);
 
     // A device a link already names is that link's port, not a second one.
     std::erase_if(devices, [&](const MachineSerialDevice& d) {
         return std::any_of(links.begin(), links.end(),
-                           [&](const SerialPortName& l) { return SameFile(l.device, d.device); });
+                           [&](const PortLink& l) { return l.present && SameFile(l.port.device, d.device); });
     });
     std::sort(devices.begin(), devices.end(), [](const MachineSerialDevice& a, const MachineSerialDevice& b) {
         return NameOrder(a.name, b.name);
@@ -147,8 +154,11 @@ bool EnumerateSerialPorts(const PortNamespaceRoots& roots, std::vector<SerialPor
     out.clear();
     std::vector<MachineSerialDevice> devices;
     if (!ListMachineSerialDevices(roots.sysClassTty, roots.dev, devices)) return false;
-    out = ReadPortsFolder(roots.portsFolder);
-    const std::vector<SerialPortName> machine = NumberMachinePorts(std::move(devices), out);
+    const std::vector<PortLink> links = ReadPortsFolder(roots.portsFolder);
+    // Only ports that can be there are offered.
+    for (const PortLink& l : links)
+        if (l.present) out.push_back(l.port);
+    const std::vector<SerialPortName> machine = NumberMachinePorts(std::move(devices), links);
     out.insert(out.end(), machine.begin(), machine.end());
     return true;
 }
@@ -156,10 +166,11 @@ bool EnumerateSerialPorts(const PortNamespaceRoots& roots, std::vector<SerialPor
 std::string DevicePathForPort(int number, const PortNamespaceRoots& roots)
 {
     if (number <= 0) return std::string();
-    // A link needs no machine list: it still resolves when sysfs cannot be read.
-    const std::vector<SerialPortName> links = ReadPortsFolder(roots.portsFolder);
-    for (const SerialPortName& l : links)
-        if (l.number == number) return l.device;
+    // A link needs no machine list: it still resolves when sysfs cannot be
+    // read. A dangling one resolves to its missing target, so opening it
+    // fails as a missing device does.
+    for (const PortLink& l : ReadPortsFolder(roots.portsFolder))
+        if (l.port.number == number) return l.port.device;
     std::vector<SerialPortName> all;
     if (!EnumerateSerialPorts(roots, all)) return std::string();
     for (const SerialPortName& p : all)

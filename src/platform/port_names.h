@@ -1,7 +1,9 @@
 // The port namespace: port numbers n of "COMn" <-> devices.
 //
 // One rule, used by the port list and by opening "COMn":
-// 1. symbolic links named COMn in the ports folder point at devices;
+// 1. symbolic links named COMn in the ports folder point at devices; the
+//    number is the link's even while its target is missing (the port is then
+//    not listed, and opening it fails as for a missing device);
 // 2. the machine's serial devices in the tty class that have a driver
 //    (phantom 8250 ports left out): ttyS<k> is COM<k+1>; USB, ACM and the
 //    rest take the lowest free numbers in name order; numbers taken by 1 are not reused.
@@ -29,7 +31,8 @@ PortNamespaceRoots DefaultPortRoots();
 // (the tty class cannot be read): the "key cannot be opened" case.
 bool EnumerateSerialPorts(const PortNamespaceRoots& roots, std::vector<SerialPortName>& out);
 
-// The device behind COMn, or an empty text when there is none.
+// The device behind COMn (a link's target, present or not), or an empty text
+// when neither a link nor a device has that number.
 std::string DevicePathForPort(int number, const PortNamespaceRoots& roots = DefaultPortRoots());
 
 // What stands behind a port: its device and, when sysfs places the tty under

@@ -50,6 +50,11 @@ struct LineError {
     bool gone = false;      // the device has disappeared (unplugged, other side closed)
     bool badHandle = false; // the line has no usable device behind it
     bool abandoned = false; // a write given up because the port is closing
+    // Opening was refused to this user: the group that owns the device
+    // (empty when unknown) and whether the user is a member of it.
+    bool accessDenied = false;
+    std::string deviceGroup;
+    bool inDeviceGroup = false;
 };
 
 const LineError& LastLineError();
@@ -146,5 +151,6 @@ class SerialLine
 };
 
 // Opens a serial device of the system exclusively and sets it raw.
-// nullptr when it does not exist, cannot be opened or another holder has it.
+// nullptr, with LastLineError() saying why, when it does not exist, is not a
+// terminal, cannot be opened or another holder has it.
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath);

@@ -60,6 +60,8 @@ int CComPort::OpenPort(WindowHost* pOwner, int nPortNumber, int nBaud, char cPar
     CloseLine();
     // Composed to their full length: large values never overrun anything.
     Text settings = FormatText("baud=%d parity=%c data=%d stop=%d", nBaud, cParity, nDataBits, nStopBits);
+    // What the opener leaves here tells the owner why a port could not be opened.
+    SetLastLineError(LineError());
     std::unique_ptr<SerialLine> line = m_opener ? m_opener(nPortNumber) : nullptr;
     if (!line) return 0;
     SerialLine* port = line.release();

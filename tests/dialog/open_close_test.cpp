@@ -1,17 +1,22 @@
 // The open/close toggle and the port selector on the virtual-clock host, with
 // pseudo-terminals linked as COMn in a temporary ports folder as the devices.
 #include "app/config_dlg.h"
+#include "platform/posix/serial_line_posix.h"
 #include "pty.h"
 #include "virtual_host.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -366,6 +371,115 @@ TEST_F(OpenClose, CloseLeavesViewCountersSelectionsAndChecksAlone)
     ExpectOpeningState(s);
     EXPECT_EQ(s.host.TextUtf8(IDC_RX_FRAMES), "3");
     EXPECT_EQ(s.host.TextUtf8(IDC_RX_VIEW), before.view);
+}
+
+// The machine of these tests has a serial port of its own, ttyS0 (a
+// pseudo-terminal standing in for it), which rule 2 numbers COM1 unless a
+// link holds that number; the port is opened through the test's namespace.
+class MachinePort : public OpenClose
+{
+  protected:
+    void SetUp() override
+    {
+        OpenClose::SetUp();
+        ASSERT_TRUE(m_machine.Ok());
+        const fs::path entry = m_root / "sys" / "ttyS0";
+        fs::create_directories(entry / "device");
+        fs::create_directories(m_root / "driver");
+        fs::create_directory_symlink(m_root / "driver", entry / "device" / "driver");
+        std::ofstream(entry / "type") << "4\n";
+        fs::create_symlink(m_machine.SlavePath(), m_root / "dev" / "ttyS0");
+    }
+    void Link(const fs::path& target)
+    {
+        fs::remove(m_ports / "COM1");
+        fs::create_symlink(target, m_ports / "COM1");
+    }
+    void UseTestNamespace(Session& s) const
+    {
+        s.dlg.m_comPort.SetLineOpener(
+            [roots = m_roots](int n) { return OpenSerialDevice(DevicePathForPort(n, roots)); });
+    }
+    std::vector<std::string> BoxTexts(const Session& s) const
+    {
+        std::vector<std::string> texts;
+        for (const VirtualHost::Box& b : s.host.Boxes())
+            texts.push_back(b.TextUtf8());
+        return texts;
+    }
+
+    Pty m_machine;
+};
+
+// A dangling link (a simulator that exited, an adapter unplugged) and links to
+// things that are not terminals: a port that cannot be used, never the
+// machine's ttyS0, never a box per configuration step.
+TEST_F(MachinePort, ALinkToNothingUsableIsAnUnavailablePort)
+{
+    std::ofstream(m_root / "file") << "not a device\n";
+    ASSERT_EQ(mkfifo((m_root / "fifo").c_str(), 0600), 0);
+    fs::create_directories(m_root / "folder");
+    for (const fs::path target :
+         {m_root / "gone", m_root / "file", m_root / "fifo", m_root / "folder", fs::path("/dev/null")}) {
+        SCOPED_TRACE(target);
+        Link(target);
+        Session s(m_roots);
+        UseTestNamespace(s);
+        s.Pick("COM1");
+        s.host.Click(IDC_OPEN_CLOSE);
+        EXPECT_EQ(BoxTexts(s), std::vector<std::string>{"此串口不可用"});
+        EXPECT_FALSE(s.dlg.m_comPort.HasPort());
+        ExpectClosedState(s);
+    }
+    EXPECT_TRUE(m_machine.TakeAvailable().empty());
+}
+
+TEST_F(MachinePort, ALinkThatGoesDanglingDuringTheBaudSearchFailsItsReopen)
+{
+    Pty radio;
+    Link(radio.SlavePath());
+    Session s(m_roots);
+    UseTestNamespace(s);
+    s.Pick("COM1");
+    s.host.Click(IDC_OPEN_CLOSE);
+    ASSERT_TRUE(s.dlg.m_comPort.HasPort());
+    Link(m_root / "gone"); // the device behind COM1 went away
+    s.host.Advance(5000);
+    EXPECT_EQ(BoxTexts(s), std::vector<std::string>{"检测波特率时，打开串口失败"});
+    EXPECT_FALSE(s.dlg.m_comPort.HasPort());
+    EXPECT_TRUE(m_machine.TakeAvailable().empty());
+}
+
+// A device this user may not open: the box says why and what to do.
+TEST_F(OpenClose, APortRefusedForWantOfPermissionNamesTheGroup)
+{
+    const group* dialout = getgrnam("dialout");
+    const gid_t otherGid = dialout != nullptr ? dialout->gr_gid : 4242;
+    const std::string otherName = dialout != nullptr ? "dialout" : "4242";
+    ASSERT_NE(otherGid, getegid());
+    const struct {
+        gid_t owner;
+        std::string second;
+    } cases[] = {
+        {otherGid, "没有权限打开此串口：当前用户不在设备所属的 " + otherName +
+                       " 组中。请运行 sudo usermod -aG " + otherName + " $USER，然后重新登录。"},
+        {getegid(), "没有权限打开此串口（Permission denied）。"},
+    };
+    const fs::path device = m_root / "device";
+    std::ofstream(device) << "";
+    PosixSerialCalls refusing = SystemSerialCalls();
+    refusing.open = [](const char*, int) { return errno = EACCES, -1; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner);
+        ASSERT_EQ(chown(device.c_str(), static_cast<uid_t>(-1), c.owner), 0);
+        Session s(m_roots);
+        s.dlg.m_comPort.SetLineOpener([&](int) { return OpenPosixSerialLine(device.string(), refusing); });
+        s.Pick("COM1");
+        s.host.Click(IDC_OPEN_CLOSE);
+        ASSERT_EQ(s.host.Boxes().size(), 1u);
+        EXPECT_EQ(s.host.Boxes()[0].TextUtf8(), "此串口不可用\n" + c.second);
+        ExpectClosedState(s);
+    }
 }
 
 // Start-up step 2: the list's ports COM1 to COM9, in ascending order, each

@@ -110,8 +110,10 @@ TEST_F(PortNamespace, LinksAndMachineDevicesShareOneNumbering)
 
     for (const auto& [number, device] : expected)
         EXPECT_EQ(DevicePathForPort(number, m_roots), device);
-    for (int number : {0, -1, 5, 6, 9})
+    for (int number : {0, -1, 5, 6})
         EXPECT_EQ(DevicePathForPort(number, m_roots), "") << number;
+    // Not offered, but still the link's: opening it meets the missing target.
+    EXPECT_EQ(DevicePathForPort(9, m_roots), (m_root / "gone").string());
 }
 
 TEST_F(PortNamespace, LinkTakesANumberAndADeviceFromTheMachine)
@@ -123,6 +125,21 @@ TEST_F(PortNamespace, LinkTakesANumberAndADeviceFromTheMachine)
     const std::map<int, std::string> expected = {
         {1, m_pty.SlavePath()}, {2, Dev("ttyACM0")}, {3, Dev("ttyS0")}, {7, Dev("ttyUSB0")}};
     EXPECT_EQ(Enumerate(), expected);
+}
+
+TEST_F(PortNamespace, ADanglingLinkKeepsItsNumberFromTheMachine)
+{
+    // The device of COM1 is gone (a simulator that exited, an adapter
+    // unplugged): COM1 must not become the machine's ttyS0.
+    TypicalMachine();
+    Link("COM1", m_root / "gone");
+    Link("COM7", m_root / "dev" / "ttyUSB9"); // an adapter that was linked, then unplugged
+    Tty("ttyUSB9", true, nullptr, /*node=*/false);
+    const std::map<int, std::string> expected = {{2, Dev("ttyACM0")}, {3, Dev("ttyS0")}, {4, Dev("ttyUSB0")}};
+    EXPECT_EQ(Enumerate(), expected);
+    EXPECT_EQ(DevicePathForPort(1, m_roots), (m_root / "gone").string());
+    EXPECT_EQ(DevicePathForPort(7, m_roots), Dev("ttyUSB9"));
+    EXPECT_EQ(DevicePathForPort(3, m_roots), Dev("ttyS0"));
 }
 
 TEST_F(PortNamespace, RestAreNumberedInNaturalNameOrder)

@@ -6,6 +6,7 @@
 // marks itself gone and stops watching the descriptor, so nobody spins on it.
 #include "platform/posix/serial_line_posix.h"
 
+#include "platform/posix/device_access.h"
 #include "platform/posix/termios_state.h"
 
 #include <atomic>
@@ -26,6 +27,18 @@ constexpr size_t kBulkRead = 4096;
 constexpr uint32_t kKnownEventBits = 0x1FFF;
 
 using Clock = std::chrono::steady_clock;
+
+// A failed open: the system's text, and for a refusal to this user the
+// group that could grant access.
+std::unique_ptr<SerialLine> RefuseOpen(int error, const std::string& devicePath)
+{
+    LineError e;
+    const char* text = strerrordesc_np(error);
+    e.text = text ? text : "Unknown error";
+    if (error == EACCES || error == EPERM) DescribeAccess(devicePath, e);
+    SetLastLineError(std::move(e));
+    return nullptr;
+}
 
 bool IsGoneError(int error)
 {
@@ -359,24 +372,36 @@ PosixSerialCalls SystemSerialCalls()
     c.read = [](int fd, void* buf, size_t count) { return ::read(fd, buf, count); };
     c.write = [](int fd, const void* buf, size_t count) { return ::write(fd, buf, count); };
     c.flock = [](int fd, int operation) { return ::flock(fd, operation); };
+    c.fstat = [](int fd, struct stat* st) { return ::fstat(fd, st); };
     return c;
 }
 
 std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, PosixSerialCalls os)
 {
-    if (devicePath.empty()) return nullptr;
+    if (devicePath.empty()) return RefuseOpen(ENOENT, devicePath);
     int fd = os.open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return RefuseOpen(errno, devicePath);
+    // Only a terminal is a serial line. A file or a FIFO would be "readable"
+    // for ever with nothing to read, /dev/null takes no line settings.
+    struct stat st {
+    };
+    termios t{};
+    const bool isChar = os.fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+    const bool haveTermios = isChar && os.tcgetattr(fd, &t) == 0;
+    if (!isChar || (!haveTermios && errno == ENOTTY)) {
+        os.close(fd);
+        return RefuseOpen(ENOTTY, devicePath);
+    }
     // flock holds against root too, which TIOCEXCL does not.
     if (os.flock(fd, LOCK_EX | LOCK_NB) < 0) {
+        const int error = errno;
         os.close(fd);
-        return nullptr;
+        return RefuseOpen(error, devicePath);
     }
     os.ioctl(fd, TIOCEXCL, nullptr);
     // Raw at once, so a pseudo-terminal does not echo what arrives before the
     // configuration; a refusal here shows up in the configuration steps.
-    termios t{};
-    if (os.tcgetattr(fd, &t) == 0) {
+    if (haveTermios) {
         cfmakeraw(&t);
         t.c_cflag |= CLOCAL | CREAD;
         t.c_cc[VMIN] = 0;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -23,6 +24,7 @@ struct PosixSerialCalls {
     std::function<ssize_t(int fd, void* buf, size_t count)> read;
     std::function<ssize_t(int fd, const void* buf, size_t count)> write;
     std::function<int(int fd, int operation)> flock;
+    std::function<int(int fd, struct stat* st)> fstat;
 };
 
 // The real calls.
