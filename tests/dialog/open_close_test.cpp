@@ -419,7 +419,7 @@ TEST_F(MachinePort, ALinkToNothingUsableIsAnUnavailablePort)
     std::ofstream(m_root / "file") << "not a device\n";
     ASSERT_EQ(mkfifo((m_root / "fifo").c_str(), 0600), 0);
     fs::create_directories(m_root / "folder");
-    for (const fs::path target :
+    for (const fs::path& target :
          {m_root / "gone", m_root / "file", m_root / "fifo", m_root / "folder", fs::path("/dev/null")}) {
         SCOPED_TRACE(target);
         Link(target);
