@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -143,6 +145,11 @@ TEST_F(StdioFileTest, OpenModesCreateAndTruncateOnlyAsAsked)
     writer.Close();
     EXPECT_EQ(Bytes(), "");
 
+    // A missing file is not created by a read that does not ask for it.
+    const std::string absent = Path("absent.txt");
+    EXPECT_FALSE(reader.Open(absent, StdioFile::ReadExisting));
+    EXPECT_FALSE(fs::exists(absent));
+
     // A folder that does not exist: both opens fail, and nothing else breaks.
     const std::string nowhere = (m_dir / "missing" / "file.txt").string();
     EXPECT_FALSE(reader.Open(nowhere, StdioFile::ReadCreate));
@@ -151,6 +158,85 @@ TEST_F(StdioFileTest, OpenModesCreateAndTruncateOnlyAsAsked)
     writer.Write(Text("lost\n"));
     writer.Close();
     EXPECT_FALSE(fs::exists(m_dir / "missing"));
+}
+
+// The folder's entries other than the file itself: a failed save leaves no temporary file.
+std::vector<std::string> OthersIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != "file.txt") names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(StdioFileTest, ASaveThatFailsAtAnyStepLeavesTheOldFile)
+{
+    const struct {
+        const char* step;
+        std::function<void(FileCalls&)> fail;
+    } cases[] = {
+        {"open", [](FileCalls& c) { c.createNew = [](const std::string&) { return -1; }; }},
+        {"write", [](FileCalls& c) { c.write = [](int, const char*, unsigned long) { return -1L; }; }},
+        {"write that moves nothing",
+         [](FileCalls& c) { c.write = [](int, const char*, unsigned long) { return 0L; }; }},
+        {"flush", [](FileCalls& c) { c.flushToDisk = [](int) { return false; }; }},
+        {"close",
+         [](FileCalls& c) {
+             c.close = [real = c.close](int handle) {
+                 real(handle);
+                 return false;
+             };
+         }},
+        {"replace",
+         [](FileCalls& c) { c.replace = [](const std::string&, const std::string&) { return false; }; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        Put("old\r\n");
+        FileCalls calls = SystemFileCalls();
+        c.fail(calls);
+        StdioFile file(calls);
+        if (file.Open(Path(), StdioFile::WriteTruncate)) {
+            file.Write(Text("new text\n"));
+            EXPECT_FALSE(file.Close());
+        }
+        EXPECT_EQ(Bytes(), "old\r\n");
+        EXPECT_TRUE(OthersIn(m_dir).empty()) << testing::PrintToString(OthersIn(m_dir));
+    }
+}
+
+TEST_F(StdioFileTest, ASaveAppearsWholeAtClose)
+{
+    Put("old\r\n");
+    // Writes that move a few bytes at a time still save every byte.
+    FileCalls calls = SystemFileCalls();
+    calls.write = [real = calls.write](int h, const char* bytes, unsigned long count) {
+        return real(h, bytes, std::min(count, 7ul));
+    };
+    StdioFile file(calls);
+    ASSERT_TRUE(file.Open(Path(), StdioFile::WriteTruncate));
+    const std::string big(200 * 1024, 'x'); // more than the file's buffer holds
+    file.Write(Text(big + "\n"));
+    EXPECT_EQ(Bytes(), "old\r\n") << "the old file stays until the save is complete";
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(Bytes(), big + "\r\n");
+    EXPECT_TRUE(OthersIn(m_dir).empty());
+}
+
+TEST_F(StdioFileTest, SavingOverASymbolicLinkReplacesTheLinkNotItsTarget)
+{
+    const fs::path target = m_dir / "elsewhere.txt";
+    std::ofstream(target, std::ios::binary) << "someone else's\r\nfile\r\n";
+    fs::create_symlink(target, Path());
+    StdioFile file;
+    ASSERT_TRUE(file.Open(Path(), StdioFile::WriteTruncate));
+    file.Write(Text("saved\n"));
+    ASSERT_TRUE(file.Close());
+    EXPECT_FALSE(fs::is_symlink(Path()));
+    EXPECT_EQ(Bytes(), "saved\r\n");
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "someone else's\r\nfile\r\n");
 }
 
 } // namespace

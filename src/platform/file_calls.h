@@ -1,0 +1,31 @@
+// The file system calls the text-mode file makes, in one table, so that tests
+// can make any single step of a read or a save fail where a real disk never
+// would on demand.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct FileCalls {
+    // An existing file for reading: a handle >= 0, or -1.
+    std::function<int(const std::string& path)> openRead;
+    // Creates the file empty when missing; an existing file is never truncated.
+    std::function<bool(const std::string& path)> createIfMissing;
+    // A new file for writing; fails when the name is taken (a handle >= 0, or -1).
+    std::function<int(const std::string& path)> createNew;
+    // Bytes moved (a short count is not a failure), 0 at the end of a read, -1 on failure.
+    std::function<long(int handle, char* buffer, unsigned long count)> read;
+    std::function<long(int handle, const char* bytes, unsigned long count)> write;
+    // Written bytes onto the disk itself, not only into the system's cache.
+    std::function<bool(int handle)> flushToDisk;
+    std::function<bool(int handle)> close;
+    // Puts `from` in the place of `to` in one step: a reader finds the old
+    // file or the new one, never neither. A link at `to` is replaced, not followed.
+    std::function<bool(const std::string& from, const std::string& to)> replace;
+    std::function<bool(const std::string& path)> remove;
+    // Makes a replace in the folder last across a power cut.
+    std::function<bool(const std::string& folder)> flushFolder;
+};
+
+// The system's own calls.
+FileCalls SystemFileCalls();

@@ -1,0 +1,60 @@
+// The file calls of the text-mode file with open/read/write/fsync/rename.
+#include "platform/file_calls.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+
+template <class Call> auto RetryInterrupted(Call call)
+{
+    for (;;) {
+        const auto rc = call();
+        if (rc >= 0 || errno != EINTR) return rc;
+    }
+}
+
+int OpenFile(const std::string& path, int flags)
+{
+    // Mode 0666 less the umask, as the C library's fopen creates files.
+    return RetryInterrupted([&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); });
+}
+
+} // namespace
+
+FileCalls SystemFileCalls()
+{
+    FileCalls calls;
+    calls.openRead = [](const std::string& path) { return OpenFile(path, O_RDONLY); };
+    calls.createIfMissing = [](const std::string& path) {
+        const int fd = OpenFile(path, O_WRONLY | O_CREAT);
+        if (fd < 0) return false;
+        ::close(fd);
+        return true;
+    };
+    calls.createNew = [](const std::string& path) { return OpenFile(path, O_WRONLY | O_CREAT | O_EXCL); };
+    calls.read = [](int fd, char* buffer, unsigned long count) {
+        return static_cast<long>(RetryInterrupted([&] { return ::read(fd, buffer, count); }));
+    };
+    calls.write = [](int fd, const char* bytes, unsigned long count) {
+        return static_cast<long>(RetryInterrupted([&] { return ::write(fd, bytes, count); }));
+    };
+    calls.flushToDisk = [](int fd) { return RetryInterrupted([&] { return ::fsync(fd); }) == 0; };
+    // close is not retried: after EINTR the descriptor is already released.
+    calls.close = [](int fd) { return ::close(fd) == 0; };
+    calls.replace = [](const std::string& from, const std::string& to) {
+        return std::rename(from.c_str(), to.c_str()) == 0;
+    };
+    calls.remove = [](const std::string& path) { return ::unlink(path.c_str()) == 0; };
+    calls.flushFolder = [](const std::string& folder) {
+        const int fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        const bool flushed = RetryInterrupted([&] { return ::fsync(fd); }) == 0;
+        ::close(fd);
+        return flushed;
+    };
+    return calls;
+}
