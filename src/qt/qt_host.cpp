@@ -55,7 +55,7 @@ void InsertPlain(QTextEdit* view, QTextCursor::MoveOperation where, const Text& 
     // One cursor insertion: no undo record, cost in proportion to the text.
     QTextCursor cursor(view->document());
     cursor.movePosition(where);
-    cursor.insertText(WithNewlines(ToQString(text)));
+    cursor.insertText(WithNewlines(ToDisplayQString(text)));
 }
 
 } // namespace
@@ -177,7 +177,7 @@ Text QtHost::GetWindowText(int id) const
     QWidget* w = Control(id);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQString(b->text());
     if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQString(e->text());
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return FromQString(WithCrLf(e->toPlainText()));
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return FromQString(FromEditing(e->toPlainText()));
     if (auto* e = qobject_cast<QTextEdit*>(w)) return FromQString(WithCrLf(e->toPlainText()));
     if (auto* l = qobject_cast<QLabel*>(w)) return FromQString(l->text());
     if (auto* c = qobject_cast<QComboBox*>(w)) return FromQString(c->currentText());
@@ -193,9 +193,9 @@ void QtHost::SetWindowText(int id, const Text& text)
     else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(s);
     else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
-        e->setPlainText(WithNewlines(s));
+        e->setPlainText(ForEditing(s));
     else if (auto* e = qobject_cast<QTextEdit*>(w))
-        e->setPlainText(WithNewlines(s));
+        e->setPlainText(WithNewlines(ToDisplayQString(text)));
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(s);
 }

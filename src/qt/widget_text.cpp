@@ -2,9 +2,26 @@
 
 #include "platform/encoding.h"
 
+namespace
+{
+
+constexpr char16_t kCarriageReturnSymbol = 0x240D;
+
+QString FromUtf8(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+} // namespace
+
 QString ToQString(const Text& text)
 {
-    return QString::fromStdString(Cp936ToUtf8(text.bytes()));
+    return FromUtf8(Cp936ToUtf8(text.bytes(), LoneBytes::Carry));
+}
+
+QString ToDisplayQString(const Text& text)
+{
+    return FromUtf8(Cp936ToUtf8(text.bytes(), LoneBytes::Replace));
 }
 
 Text FromQString(const QString& text)
@@ -24,5 +41,20 @@ QString WithCrLf(QString text)
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+QString ForEditing(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QChar(kCarriageReturnSymbol));
+    return shown;
+}
+
+QString FromEditing(QString text)
+{
+    text = WithCrLf(std::move(text));
+    text.replace(QChar(kCarriageReturnSymbol), QLatin1Char('\r'));
     return text;
 }

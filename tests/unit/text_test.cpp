@@ -216,4 +216,67 @@ TEST(TextEncoding, InvalidBytesBecomeReplacementsAndTheRestSurvives)
     EXPECT_EQ(Utf8ToCp936("\xC3(55"), "?(55");
 }
 
+// The code point of a UTF-8 text that holds exactly one character of the
+// basic plane, or 0.
+char32_t OnlyCharacter(const std::string& utf8)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
+    if (utf8.size() == 1 && b[0] < 0x80) return b[0];
+    if (utf8.size() == 2 && (b[0] & 0xE0) == 0xC0) return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
+    if (utf8.size() == 3 && (b[0] & 0xF0) == 0xE0)
+        return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
+    return 0;
+}
+
+TEST(TextEncoding, TheCodePageIsWindowsOwnWithItsUserDefinedAreas)
+{
+    const struct {
+        std::string cp936;
+        char32_t character;
+    } cases[] = {
+        {"\x80", 0x20AC},     {"\xAA\xA1", 0xE000}, {"\xAF\xFE", 0xE233}, {"\xF8\xA1", 0xE234},
+        {"\xFE\xFE", 0xE4C5}, {"\xA1\x40", 0xE4C6}, {"\xA7\xA0", 0xE765}, {"\xA2\xAB", 0xE766},
+        {"\xFE\x50", 0xE815}, {"\xFE\xA0", 0xE864}, {"\xD6\xD0", 0x4E2D}, // 中
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.cp936));
+        const std::string utf8 = Cp936ToUtf8(c.cp936);
+        EXPECT_EQ(OnlyCharacter(utf8), c.character);
+        EXPECT_EQ(Utf8ToCp936(utf8), c.cp936);
+    }
+}
+
+TEST(TextEncoding, EveryByteStringComesBackUnchanged)
+{
+    // Every code of two bytes is a character of its own, in a text and alone.
+    int characters = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            const char32_t c = OnlyCharacter(Cp936ToUtf8(pair, LoneBytes::Carry));
+            characters += c != 0 && c != 0xFFFD;
+            EXPECT_EQ(Utf8ToCp936(Cp936ToUtf8("a" + pair + "b", LoneBytes::Carry)), "a" + pair + "b");
+        }
+    EXPECT_EQ(characters, 126 * 190);
+
+    // Any two bytes, and bytes that start no character, before, inside and after text.
+    for (unsigned code = 0; code <= 0xFFFF; ++code) {
+        const std::string two{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        ASSERT_EQ(Utf8ToCp936(Cp936ToUtf8(two, LoneBytes::Carry)), two) << std::hex << code;
+    }
+    const std::string odd[] = {"\xFF",
+                               "\xD6",
+                               "\xD6 A",
+                               "\x81\x7F",
+                               "\xFE\xFF\xFE",
+                               "55 \xFF AB\r\n",
+                               std::string("\0\x80\0", 3),
+                               "\xA1\xA1\xFF\xA1"};
+    for (const std::string& bytes : odd)
+        EXPECT_EQ(Utf8ToCp936(Cp936ToUtf8(bytes, LoneBytes::Carry)), bytes) << testing::PrintToString(bytes);
+    // Shown only, they are replacement characters.
+    EXPECT_EQ(Cp936ToUtf8("\xFF\xD6"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 } // namespace
