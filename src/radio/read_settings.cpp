@@ -3,6 +3,7 @@
 // its own so that one failure does not stop the later reads. Timers 16 and 43
 // are also the read-back at the end of frequency programming.
 #include "app/config_dlg.h"
+#include "radio/reply_frame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +42,7 @@ void JudgeChannel(CConfigDlg& dlg)
         return;
     }
     // The head ends with the character right after the pattern.
-    const int p = g_strReply.Find(Text(reply::kChannel.text));
+    const int p = FindReply(g_strReply, reply::kChannel.text);
     const Text head = g_strReply.Left(p + static_cast<int>(reply::kChannel.text.size()) + 1);
     const int v = AtoI(head);
     if (v < 48 || v > 56) {
@@ -62,7 +63,7 @@ void JudgeFrequencies(CConfigDlg& dlg)
         dlg.LogAtTop(Ui("读取频率失败\r\n"));
         return;
     }
-    g_strReply = g_strReply.Mid(g_strReply.Find(Text(reply::kFrequencies.text)));
+    g_strReply = g_strReply.Mid(FindReply(g_strReply, reply::kFrequencies.text));
     char text[kFrequencyTextLength] = {};
     std::memcpy(text, g_strReply.c_str(),
                 static_cast<size_t>(std::min(g_strReply.GetLength(), kFrequencyTextLength)));
@@ -81,13 +82,26 @@ void JudgeFrequencies(CConfigDlg& dlg)
         dlg.m_editFreq[i].SetWindowText(dlg.m_strFreq[i]);
 }
 
+// 0 for 9600, 1 for 19200, -1 for neither. Of two whole answers the first
+// counts; a window without one is judged by the patterns alone, 9600 first.
+int AirBaudAnswer(CConfigDlg& dlg)
+{
+    const int at9600 = FindReplyFrame(g_strReply, reply::kAirBaud9600.text);
+    const int at19200 = FindReplyFrame(g_strReply, reply::kAirBaud19200.text);
+    if (at9600 >= 0 || at19200 >= 0) return at19200 < 0 || (at9600 >= 0 && at9600 < at19200) ? 0 : 1;
+    if (dlg.ReplyMatches(reply::kAirBaud9600)) return 0;
+    if (dlg.ReplyMatches(reply::kAirBaud19200)) return 1;
+    return -1;
+}
+
 void JudgeAirBaud(CConfigDlg& dlg)
 {
     dlg.TakeReplyText();
-    if (dlg.ReplyMatches(reply::kAirBaud9600)) {
+    const int answer = AirBaudAnswer(dlg);
+    if (answer == 0) {
         dlg.m_cboAirBaud.SetCurSel(0);
         dlg.LogAtTop(Ui("空中波特率为9600\r\n"));
-    } else if (dlg.ReplyMatches(reply::kAirBaud19200)) {
+    } else if (answer == 1) {
         dlg.m_cboAirBaud.SetCurSel(1);
         dlg.LogAtTop(Ui("空中波特率为19200\r\n"));
     } else {
