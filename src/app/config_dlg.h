@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "ports/port_list.h"
+#include "radio/button_lock.h"
 #include "radio/frames.h"
 #include "serial/com_port.h"
 
@@ -74,8 +75,15 @@ class CConfigDlg : public DialogProcedure
     void SendRequest(const Request& request);      // SendHexCommand with a catalogue entry
     int ReplyMatches(const ReplyPattern& pattern); // with the pattern's minimum length
 
+    // --- One radio procedure at a time (radio/procedure_lock.cpp) ---
+    void BeginRadioProcedure();
+    void EndRadioProcedure();
+    bool RadioProcedureRunning() const;
+    void EnableRadioButton(Control& button, bool enable); // kept until the procedure ends
+
     // --- Link establishment (radio/link.cpp): timers 2-9 ---
     void OnLinkTimer(unsigned id);
+    bool ReopenPort(int baud); // at another rate, as the baud scan does
 
     // --- Reading the settings (radio/read_settings.cpp): timers 13-16, 43 ---
     void OnReadSettings();
@@ -155,6 +163,7 @@ class CConfigDlg : public DialogProcedure
     int m_bRadioBusy = 0;
     int m_bAutoSend = 0;
     int m_hIcon = 0;
+    RadioButtonLock m_radioLock;
 
   private:
     WindowHost& m_host;

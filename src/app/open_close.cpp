@@ -56,6 +56,7 @@ void CConfigDlg::OnOpenClose()
             m_bPortOpen = 1;
             // Link establishment takes over from here; the test buttons keep
             // their state until it decides.
+            BeginRadioProcedure();
             Host().SetTimer(kLinkStartTimer, kLinkStartMs);
             return;
         }
@@ -79,6 +80,7 @@ void CConfigDlg::OnOpenClose()
     for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         Host().KillTimer(id);
     m_bPortOpen = 0;
+    EndRadioProcedure();
     DisableLinkControls();
     ResetTestButtons();
 }
@@ -102,6 +104,7 @@ void CConfigDlg::ResetTestButtons()
 // The closed state after an open that failed.
 void CConfigDlg::ShowClosedState()
 {
+    EndRadioProcedure();
     m_cboBaud.EnableWindow(true);
     m_cboPort.EnableWindow(true);
     m_btnOpenClose.SetWindowText(Ui("打开串口"));

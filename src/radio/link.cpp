@@ -31,15 +31,13 @@ constexpr ScanRate kRates[] = {
 // again ends the procedure with a box.
 void ReopenAndProbe(CConfigDlg& dlg, int baud, unsigned nextTimer)
 {
-    dlg.m_comPort.RequestClose();
-    dlg.m_nBaud = baud;
-    if (dlg.m_comPort.OpenPort(&dlg.Host(), dlg.m_nPort, baud, dlg.m_cParity, dlg.m_nDataBits,
-                               dlg.m_nStopBits, dlg.m_dwCommEvents, kWriteBufferSize) != 1) {
+    if (!dlg.ReopenPort(baud)) {
         // The flag keeps its value: the user closes the port to start again.
+        // The buttons are as they were before the open.
+        dlg.EndRadioProcedure();
         dlg.Host().MessageBox(Ui("检测波特率时，打开串口失败"));
         return;
     }
-    dlg.m_comPort.StartMonitor();
     dlg.m_bRadioBusy = 1;
     dlg.m_strRx.Empty();
     dlg.SendRequest(request::kProbe);
@@ -57,6 +55,7 @@ void LinkUp(CConfigDlg& dlg)
 {
     dlg.LogAtTop(Ui("电台连通\r\n"));
     dlg.m_bRadioBusy = 0;
+    dlg.EndRadioProcedure();
     for (Control* c : {&dlg.m_btnSwitchRadioBaud, &dlg.m_btnSwitchChannel, &dlg.m_btnRead, &dlg.m_btnSet})
         c->EnableWindow(true);
     // The two test buttons share one place in the dialog.
@@ -71,6 +70,7 @@ void LinkFailed(CConfigDlg& dlg)
 {
     dlg.LogAtTop(Ui("电台连接失败\r\n"));
     dlg.m_bRadioBusy = 0;
+    dlg.EndRadioProcedure();
     for (Control* c : {&dlg.m_chkTextDisplay, &dlg.m_chkTextSend, &dlg.m_chkAutoSend})
         c->EnableWindow(true);
     for (Control* c : {&dlg.m_btnSwitchRadioBaud, &dlg.m_btnSwitchChannel, &dlg.m_btnRead, &dlg.m_btnSet,
@@ -131,6 +131,17 @@ void JudgeLink(CConfigDlg& dlg)
 }
 
 } // namespace
+
+bool CConfigDlg::ReopenPort(int baud)
+{
+    m_comPort.RequestClose();
+    m_nBaud = baud;
+    if (m_comPort.OpenPort(&Host(), m_nPort, baud, m_cParity, m_nDataBits, m_nStopBits, m_dwCommEvents,
+                           kWriteBufferSize) != 1)
+        return false;
+    m_comPort.StartMonitor();
+    return true;
+}
 
 void CConfigDlg::OnLinkTimer(unsigned id)
 {

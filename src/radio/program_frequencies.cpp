@@ -61,6 +61,7 @@ void ProgramChannel(CConfigDlg& dlg, int k)
 
 void CConfigDlg::OnSetFrequencies()
 {
+    if (RadioProcedureRunning()) return;
     // No open-port check: the button is enabled only while the link is up.
     m_btnSet.EnableWindow(false);
     for (int k = 1; k <= 8; ++k)
@@ -78,6 +79,8 @@ void CConfigDlg::OnSetFrequencies()
     }
     // A file that cannot be written does not stop the programming.
     SaveFrequencies();
+    // The read-back's last step ends the procedure.
+    BeginRadioProcedure();
     Host().SetTimer(kSteps[0].timer, kFirstStepMs);
     m_bRadioBusy = 1;
     m_strRx.Empty();
@@ -92,10 +95,10 @@ void CConfigDlg::OnProgramTimer(unsigned id)
         if (step.programs != 0) {
             ProgramChannel(*this, step.programs);
         } else {
-            // Whatever the acknowledgements were, the button works again; the
-            // read-back shows what the radio now holds.
+            // Whatever the acknowledgements were, the button works again once
+            // the read-back has shown what the radio now holds.
             SendRequest(request::kReadFrequencies);
-            m_btnSet.EnableWindow(true);
+            EnableRadioButton(m_btnSet, true);
         }
         Host().SetTimer(step.next, kReplyWindowMs);
         return;

@@ -113,7 +113,9 @@ void JudgeAirBaud(CConfigDlg& dlg)
 
 void CConfigDlg::OnReadSettings()
 {
+    if (RadioProcedureRunning()) return;
     if (!PortOpenOrTell()) return;
+    BeginRadioProcedure();
     m_bRadioBusy = 1;
     Host().SetTimer(13, kFirstStepMs);
 }
@@ -144,6 +146,7 @@ void CConfigDlg::OnReadTimer(unsigned id)
         JudgeAirBaud(*this);
         m_bRadioBusy = 0;
         m_strRx.Empty();
+        EndRadioProcedure(); // of a read, or of programming with its read-back
         break;
     default:
         break;

@@ -15,18 +15,20 @@ constexpr unsigned kChannel6WindowMs = 200;
 constexpr unsigned kStartTestSecondTimer = 41;
 
 // One result step: its timer, the texts it logs and, for the radio baud
-// switch, the index the port baud selector shows on success (-1: none).
+// switch, the index the port baud selector shows on success (-1: none) and
+// the rate the port follows the radio to.
 struct ResultStep {
     unsigned timer;
     const char* success;
     const char* failure;
     int portBaudIndex;
+    int portBaud = 0;
 };
 
 constexpr ResultStep kResults[] = {
-    {17, "波特率切换成功，切换为9600\r\n", "波特率切换失败\r\n", 0},
-    {18, "波特率切换成功，切换为19200\r\n", "波特率切换失败\r\n", 1},
-    {19, "波特率切换成功，切换为38400\r\n", "波特率切换失败\r\n", 2},
+    {17, "波特率切换成功，切换为9600\r\n", "波特率切换失败\r\n", 0, 9600},
+    {18, "波特率切换成功，切换为19200\r\n", "波特率切换失败\r\n", 1, 19200},
+    {19, "波特率切换成功，切换为38400\r\n", "波特率切换失败\r\n", 2, 38400},
     {20, "1通道切换成功\r\n", "1通道切换失败\r\n", -1},
     {21, "2通道切换成功\r\n", "2通道切换失败\r\n", -1},
     {22, "3通道切换成功\r\n", "3通道切换失败\r\n", -1},
@@ -48,6 +50,7 @@ constexpr const char* kDefaultFrequencies[8] = {
 // The common start of every sending handler; false when it must end here.
 bool BeginSend(CConfigDlg& dlg)
 {
+    if (dlg.RadioProcedureRunning()) return false;
     if (!dlg.PortOpenOrTell()) return false;
     dlg.m_strRx.Empty();
     return true;
@@ -55,6 +58,7 @@ bool BeginSend(CConfigDlg& dlg)
 
 void Send(CConfigDlg& dlg, const Request& request)
 {
+    dlg.BeginRadioProcedure();
     dlg.m_bRadioBusy = 1;
     dlg.SendRequest(request);
 }
@@ -69,16 +73,30 @@ const Request* Selected(const Control& selector, const std::array<Request, N>& t
     return &table[static_cast<size_t>(index)];
 }
 
+// The radio listens at its new rate once it has acknowledged: the port goes
+// there too, so the port baud selector and the line agree. A port that cannot
+// be opened again is closed the way the open/close button closes it.
+void FollowRadioBaud(CConfigDlg& dlg, int baud)
+{
+    if (dlg.m_nBaud == baud) return;
+    if (dlg.ReopenPort(baud)) return;
+    dlg.OnOpenClose();
+    dlg.Host().MessageBox(Ui("此串口不可用"));
+}
+
 void RunResultStep(CConfigDlg& dlg, const ResultStep& step)
 {
     dlg.TakeReplyText();
-    if (dlg.ReplyMatches(reply::kAck)) {
+    const bool acknowledged = dlg.ReplyMatches(reply::kAck) != 0;
+    if (acknowledged) {
         dlg.LogAtTop(Ui(step.success));
         if (step.portBaudIndex >= 0) dlg.m_cboBaud.SetCurSel(step.portBaudIndex);
     } else {
         dlg.LogAtTop(Ui(step.failure));
     }
     dlg.m_bRadioBusy = 0;
+    dlg.EndRadioProcedure();
+    if (acknowledged && step.portBaud != 0) FollowRadioBaud(dlg, step.portBaud);
 }
 
 // Timer 40: the start's second request goes out whatever the first got.
@@ -142,11 +160,13 @@ void CConfigDlg::OnStopTest()
     Host().SetTimer(42, kReplyWindowMs);
 }
 
+// At a press the swap is shown at once, and the shown button works once the
+// test command's procedure has ended.
 void CConfigDlg::ShowTestButtons(bool testRunning)
 {
-    m_btnStartTest.EnableWindow(!testRunning);
+    EnableRadioButton(m_btnStartTest, !testRunning);
     m_btnStartTest.ShowWindow(!testRunning);
-    m_btnStopTest.EnableWindow(testRunning);
+    EnableRadioButton(m_btnStopTest, testRunning);
     m_btnStopTest.ShowWindow(testRunning);
 }
 

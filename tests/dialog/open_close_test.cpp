@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -268,8 +269,15 @@ TEST_F(OpenClose, SuccessfulOpenShowsTheOpeningStateAndLeavesTheRestAlone)
     EXPECT_EQ(s.dlg.m_nBaud, 9600);
     ExpectOpeningState(s);
     EXPECT_EQ(s.host.TimerDue(2), std::optional<int64_t>(s.host.Now() + 100));
+    // Link establishment is a radio procedure: the buttons that start
+    // another wait for it to end; the rest keeps what it showed.
+    const std::vector<int> radioButtons = {
+        IDC_READ,       IDC_SET,      IDC_SWITCH_RADIO_BAUD, IDC_SWITCH_CHANNEL, IDC_SWITCH_AIR_BAUD,
+        IDC_START_TEST, IDC_STOP_TEST};
     for (const auto& [id, state] : before) {
-        EXPECT_EQ(s.host.IsWindowEnabled(id), state.first) << id;
+        const bool radioButton =
+            std::find(radioButtons.begin(), radioButtons.end(), id) != radioButtons.end();
+        EXPECT_EQ(s.host.IsWindowEnabled(id), radioButton ? false : state.first) << id;
         EXPECT_EQ(s.host.IsWindowVisible(id), state.second) << id;
     }
 }
@@ -306,6 +314,8 @@ TEST_F(OpenClose, ClosingDuringAReadAndAnAutoSendStopsBoth)
     Session s(m_roots);
     s.Pick("COM5");
     s.host.Click(IDC_OPEN_CLOSE);
+    s.host.Advance(10'000); // nothing answers: link establishment gives up
+    ASSERT_EQ(s.dlg.m_bRadioBusy, 0);
     // As after a link that answered: the read button and auto-send usable.
     s.host.EnableWindow(IDC_READ, true);
     s.host.EnableWindow(IDC_AUTO_SEND, true);

@@ -64,13 +64,12 @@ TEST_F(ProgramTest, EightFramesFiveHundredMsApartThenTheReadBack)
     EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
     host.AdvanceTo(pressedAt + 50);
     EXPECT_DOUBLE_EQ(h.dlg.m_dFreq[0], 463.125); // snapped when its frame is built
-    host.AdvanceTo(pressedAt + 4049);
-    EXPECT_FALSE(host.IsWindowEnabled(IDC_SET));
-    host.AdvanceTo(pressedAt + 4050);
-    EXPECT_TRUE(host.IsWindowEnabled(IDC_SET));
+    // The button comes back when the read-back has ended.
     host.AdvanceTo(pressedAt + 5049);
+    EXPECT_FALSE(host.IsWindowEnabled(IDC_SET));
     EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
     host.AdvanceTo(pressedAt + 5050);
+    EXPECT_TRUE(host.IsWindowEnabled(IDC_SET));
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
     EXPECT_EQ(host.FiredTimers().back().id, 43u);
     EXPECT_EQ(host.FiredTimers().back().at, pressedAt + 5050);
@@ -118,11 +117,10 @@ TEST_F(ProgramTest, ASilentRadioFailsEveryChannelAndTheReadBackButTheTextsAreSav
     TypeBoxes(boxes);
 
     Press(IDC_SET);
-    host.AdvanceTo(pressedAt + 4049);
+    host.AdvanceTo(pressedAt + 5049);
     EXPECT_FALSE(host.IsWindowEnabled(IDC_SET));
-    host.AdvanceTo(pressedAt + 4050);
-    EXPECT_TRUE(host.IsWindowEnabled(IDC_SET));
     host.AdvanceTo(pressedAt + 5050);
+    EXPECT_TRUE(host.IsWindowEnabled(IDC_SET));
     EXPECT_EQ(View(), "超时错误\r\n读取频率失败\r\n" + ResultLines(false));
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
     EXPECT_EQ(SentSince(pressedAt).size(), 10u);

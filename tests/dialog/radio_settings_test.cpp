@@ -1,6 +1,6 @@
 // The radio setting commands: the three switches, the test working mode and
-// the default frequencies; and how a procedure meets closing the port and a
-// second procedure started during it.
+// the default frequencies; the port following the radio's serial rate; and
+// how a procedure meets closing the port.
 #include "radio_session.h"
 
 #include <optional>
@@ -92,8 +92,8 @@ TEST_P(Switch, AnAcknowledgedSwitchLogsItsSuccess)
     PressSwitch(c);
     EXPECT_EQ(View(), c.success);
     EXPECT_EQ(host.SelectedUtf8(IDC_BAUD), *c.portBaudAfter ? c.portBaudAfter : "9600");
-    // The port keeps the rate it was opened at.
-    EXPECT_EQ(wire->ProgramSpeed(), 9600);
+    // The port follows the radio's serial rate; the other switches leave it.
+    EXPECT_EQ(wire->ProgramSpeed(), *c.portBaudAfter ? std::stoi(c.portBaudAfter) : 9600);
 }
 
 TEST_P(Switch, AnUnansweredSwitchLogsItsFailureAndChangesNoSelector)
@@ -105,6 +105,7 @@ TEST_P(Switch, AnUnansweredSwitchLogsItsFailureAndChangesNoSelector)
     PressSwitch(c);
     EXPECT_EQ(View(), c.failure);
     EXPECT_EQ(host.SelectedUtf8(IDC_BAUD), "9600");
+    EXPECT_EQ(wire->ProgramSpeed(), 9600);
     EXPECT_EQ(host.GetCurSel(c.selector), c.index);
 }
 
@@ -143,8 +144,9 @@ TEST_F(SettingsTest, TestModeSwapsTheButtonsAtThePressAndTimesOutTwiceOnASilentR
     Press(IDC_START_TEST);
     EXPECT_FALSE(host.IsWindowVisible(IDC_START_TEST));
     EXPECT_FALSE(host.IsWindowEnabled(IDC_START_TEST));
+    // Stop test is shown at once and usable once the start has ended.
     EXPECT_TRUE(host.IsWindowVisible(IDC_STOP_TEST));
-    EXPECT_TRUE(host.IsWindowEnabled(IDC_STOP_TEST));
+    EXPECT_FALSE(host.IsWindowEnabled(IDC_STOP_TEST));
     EXPECT_EQ(host.SelectedUtf8(IDC_RADIO_BAUD), "9600");
 
     host.AdvanceTo(pressedAt + 500);
@@ -161,13 +163,14 @@ TEST_F(SettingsTest, TestModeSwapsTheButtonsAtThePressAndTimesOutTwiceOnASilentR
     EXPECT_EQ(Label(IDC_TX_FRAMES), "2");
     EXPECT_EQ(Label(IDC_TX_BYTES), "16");
     EXPECT_TRUE(host.IsWindowVisible(IDC_STOP_TEST));
+    EXPECT_TRUE(host.IsWindowEnabled(IDC_STOP_TEST));
 
     // The radio answers again; stopping swaps the buttons back.
     radio->model.Faults().silent = false;
     host.Select(IDC_RADIO_BAUD, 2);
     Press(IDC_STOP_TEST);
     EXPECT_TRUE(host.IsWindowVisible(IDC_START_TEST));
-    EXPECT_TRUE(host.IsWindowEnabled(IDC_START_TEST));
+    EXPECT_FALSE(host.IsWindowEnabled(IDC_START_TEST));
     EXPECT_FALSE(host.IsWindowVisible(IDC_STOP_TEST));
     EXPECT_FALSE(host.IsWindowEnabled(IDC_STOP_TEST));
     EXPECT_EQ(host.SelectedUtf8(IDC_RADIO_BAUD), "9600");
@@ -176,6 +179,7 @@ TEST_F(SettingsTest, TestModeSwapsTheButtonsAtThePressAndTimesOutTwiceOnASilentR
     host.AdvanceTo(pressedAt + 500);
     EXPECT_EQ(View(), "停止测试工作模式\r\n超时错误\r\n超时错误\r\n");
     EXPECT_EQ(radio->model.State().testMode, TestMode::Off);
+    EXPECT_TRUE(host.IsWindowEnabled(IDC_START_TEST));
 }
 
 TEST_F(SettingsTest, AnAnsweringRadioEntersTestModeInTwoSteps)
@@ -279,34 +283,56 @@ INSTANTIATE_TEST_SUITE_P(Procedures, CloseMidway,
                              return std::string(info.param.name);
                          });
 
-// A switch pressed during a read shares the accumulation and the flag with
-// it: each step takes whatever arrived since the last one took, and the
-// first step to end clears the flag for both.
-TEST_F(SettingsTest, ASecondProcedureSharesTheAccumulationWithTheFirst)
+// The radio listens at its new rate once it has acknowledged, and the port
+// follows it there: the next read needs no reopen by the user.
+TEST_F(SettingsTest, AfterASerialRateSwitchThePortFollowsAndTheNextReadSucceeds)
 {
     StartWith();
     OpenAndLink();
-    host.Select(IDC_CHANNEL, 1);
+    host.Select(IDC_RADIO_BAUD, 2);
+    Press(IDC_SWITCH_RADIO_BAUD);
+    host.AdvanceTo(pressedAt + 500);
+    EXPECT_EQ(View(), "波特率切换成功，切换为38400\r\n");
+    EXPECT_EQ(radio->model.SerialBaud(), 38400);
+    EXPECT_EQ(wire->ProgramSpeed(), 38400);
+    EXPECT_EQ(h.dlg.m_nBaud, 38400);
+    EXPECT_EQ(host.SelectedUtf8(IDC_BAUD), "38400");
+    EXPECT_TRUE(host.Boxes().empty());
 
+    host.Click(IDC_CLEAR_RX);
+    MarkTraffic();
     Press(IDC_READ);
-    const int64_t readAt = pressedAt;
-    // The channel answer has arrived at 550 ms; the switch empties the
-    // accumulation and its own acknowledgement takes the answer's place.
-    host.AdvanceTo(readAt + 600);
-    host.Click(IDC_SWITCH_CHANNEL);
-    host.AdvanceTo(readAt + 1050);
-    EXPECT_EQ(View(), "读取通道失败\r\n电台连通\r\n");
-    // The switch's step takes the frequency answer instead of its ack.
-    host.AdvanceTo(readAt + 1100);
-    EXPECT_EQ(View(), "2通道切换失败\r\n读取通道失败\r\n电台连通\r\n");
-    EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
-    EXPECT_EQ(radio->model.Channel(), 2);
-    // With the flag clear the air-baud answer is shown as received data, so
-    // the read's last step finds nothing.
-    host.AdvanceTo(readAt + 2050);
-    EXPECT_EQ(View(), "超时错误\r\n读取频率失败\r\n2通道切换失败\r\n读取通道失败\r\n电台连通\r\n"
-                      "55 AB 03 23 20 00 46 ");
-    EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
+    host.AdvanceTo(pressedAt + 2050);
+    EXPECT_EQ(View().find("失败"), std::string::npos) << View();
+    EXPECT_EQ(View().find("错误"), std::string::npos) << View();
+    EXPECT_EQ(View().rfind("空中波特率为9600\r\n1通道频率：463.1250\r\n", 0), 0u) << View();
+    const std::vector<RadioSession::Sent> sent = SentSince(pressedAt);
+    EXPECT_EQ(sent.size(), 4u);
+    for (const RadioSession::Sent& s : sent)
+        EXPECT_EQ(s.speed, 38400);
+}
+
+// A port that cannot be opened again at the new rate is closed as the
+// open/close button closes it, so one click opens it again.
+TEST_F(SettingsTest, APortThatCannotFollowTheNewRateIsClosed)
+{
+    StartWith();
+    OpenAndLink();
+    h.dlg.m_comPort.SetLineOpener([](int) -> std::unique_ptr<SerialLine> { return nullptr; });
+    host.Select(IDC_RADIO_BAUD, 1);
+    Press(IDC_SWITCH_RADIO_BAUD);
+    host.AdvanceTo(pressedAt + 500);
+
+    EXPECT_EQ(View(), "波特率切换成功，切换为19200\r\n");
+    ASSERT_EQ(BoxCount(), 1);
+    EXPECT_EQ(host.Boxes()[0].TextUtf8(), "此串口不可用");
+    EXPECT_FALSE(h.dlg.m_comPort.HasPort());
+    EXPECT_EQ(host.TextUtf8(IDC_OPEN_CLOSE), "打开串口");
+    EXPECT_EQ(h.dlg.m_bPortOpen, 0);
+    EXPECT_TRUE(host.IsWindowEnabled(IDC_BAUD));
+    EXPECT_EQ(host.SelectedUtf8(IDC_BAUD), "19200");
+    for (unsigned id = 1; id <= 43; ++id)
+        EXPECT_FALSE(host.TimerArmed(id)) << id;
 }
 
 } // namespace

@@ -267,9 +267,9 @@ TEST_F(RadioEndToEnd, LinkAt19200ThenReadFillsTheDialogAndProgrammingChangesTheR
     });
 }
 
-// The radio starts at 9600; switched to 38400, it is found there after the
-// port has been closed and opened again.
-TEST_F(RadioEndToEnd, RadioBaudSwitchThenCloseAndOpenFindsTheNewRate)
+// The radio starts at 9600; switched to 38400, it is read there at once, and
+// found there after the port has been closed and opened again.
+TEST_F(RadioEndToEnd, RadioBaudSwitchThenReadThenCloseAndOpenFindTheNewRate)
 {
     StartSim({"--baud", "9600"});
     ASSERT_FALSE(HasFatalFailure());
@@ -286,6 +286,26 @@ TEST_F(RadioEndToEnd, RadioBaudSwitchThenCloseAndOpenFindsTheNewRate)
         ASSERT_TRUE(ViewStartsWith("波特率切换成功，切换为38400\r\n电台连通\r\n", kSwitchMs)) << State();
         EXPECT_EQ(TextOf(IDC_BAUD), "38400");
         EXPECT_NE(TraceStream(sim->Trace(), "RX").find("55 AA 03 28 05 00 30"), std::string::npos);
+
+        // The port followed the radio to 38400: a read succeeds with no
+        // reopen by the user. While it runs, the buttons that start another
+        // procedure are disabled, and a click on one does nothing.
+        const std::string afterSwitch = View();
+        ASSERT_NO_FATAL_FAILURE(Click(IDC_READ));
+        for (int id : {IDC_READ, IDC_SET, IDC_SWITCH_RADIO_BAUD, IDC_SWITCH_CHANNEL, IDC_SWITCH_AIR_BAUD,
+                       IDC_START_TEST})
+            EXPECT_FALSE(Enabled(id)) << "control " << id;
+        QTest::mouseClick(host->Control(IDC_START_TEST), Qt::LeftButton);
+        const std::string readLog = "空中波特率为9600\r\n"
+                                    "1通道频率：463.1250\r\n2通道频率：464.1250\r\n"
+                                    "3通道频率：465.1250\r\n4通道频率：466.1250\r\n"
+                                    "5通道频率：463.6250\r\n6通道频率：464.6250\r\n"
+                                    "7通道频率：465.6250\r\n8通道频率：466.6250\r\n"
+                                    "当前通道：1通道\r\n电台连通\r\n";
+        ASSERT_TRUE(ViewStartsWith(readLog + afterSwitch, kReadMs)) << State();
+        ExpectLinkUpControls();
+        EXPECT_EQ(TraceStream(sim->Trace(), "RX").find("55 AA 04 20 08"), std::string::npos)
+            << "no test started";
 
         // Close; pick 9600 for the port as a user might; open: the scan
         // passes 9600 and 19200 and finds the radio at 38400.
