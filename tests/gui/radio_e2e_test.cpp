@@ -296,6 +296,7 @@ TEST_F(RadioEndToEnd, RadioBaudSwitchThenReadThenCloseAndOpenFindTheNewRate)
                        IDC_START_TEST})
             EXPECT_FALSE(Enabled(id)) << "control " << id;
         QTest::mouseClick(host->Control(IDC_START_TEST), Qt::LeftButton);
+        host->SaveScreenshot(BuildDir() + "/radio_e2e_read_running.png");
         const std::string readLog = "空中波特率为9600\r\n"
                                     "1通道频率：463.1250\r\n2通道频率：464.1250\r\n"
                                     "3通道频率：465.1250\r\n4通道频率：466.1250\r\n"
