@@ -7,6 +7,7 @@ int main(int argc, char** argv)
 {
     const bool headless = PrepareHeadlessRun();
     QtHost host(argc, argv);
+    ForgetHeadlessScreenFile();
     if (DemoRequested()) {
         host.SetShownHook(StartDemo);
     } else if (headless) {

@@ -1,8 +1,10 @@
 #include "qt/dialog_builder.h"
 
+#include "qt/client_area.h"
 #include "qt/dialog_window.h"
 #include "qt/icons.h"
 #include "qt/receive_text_view.h"
+#include "qt/screen_fit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,27 +117,39 @@ bool IsStatic(ControlKind kind)
     return kind == ControlKind::Label || kind == ControlKind::Icon || kind == ControlKind::GroupBox;
 }
 
-// A label as wide as its text would run under a control that starts on its
-// row; it keeps to the room before that control and wraps there instead.
-void KeepLabelsClear(const DialogTemplate& dialog,
-                     const std::unordered_map<const ControlTemplate*, QWidget*>& made)
+using Made = std::vector<std::pair<const ControlTemplate*, QWidget*>>;
+
+// A text that needs more room than its place gives has the row around it:
+// it grows to the right up to the next control, then moves left up to the
+// previous one; only a label that still has not the room wraps.
+void GiveTextsRoom(const Made& made, int areaWidth)
 {
+    constexpr int kGap = 2;
     for (const auto& [c, widget] : made) {
-        if (c->kind != ControlKind::Label || c->rect.w != 0) continue;
-        const QRect label = widget->geometry();
-        int room = label.width();
-        for (const ControlTemplate& other : dialog.controls) {
-            if (IsStatic(other.kind) || !other.visible) continue;
-            const QRect r = made.at(&other)->geometry();
-            const bool sameRow = r.top() < label.bottom() && r.bottom() > label.top();
-            if (sameRow && r.left() > label.left() && r.left() < label.left() + room)
-                room = r.left() - label.left() - 2;
+        const bool label = c->kind == ControlKind::Label && c->id == 0;
+        if (!label && c->kind != ControlKind::CheckBox) continue;
+        QRect r = widget->geometry();
+        const int needed = widget->sizeHint().width();
+        r.setHeight(std::max(r.height(), widget->sizeHint().height()));
+        int limitRight = areaWidth, limitLeft = 0; // the room on its row: [limitLeft, limitRight)
+        for (const auto& [o, other] : made) {
+            if (other == widget || o->kind == ControlKind::GroupBox || !o->visible) continue;
+            const QRect g = other->geometry();
+            if (g.top() > r.bottom() || g.bottom() < r.top()) continue;
+            if (g.left() >= r.left())
+                limitRight = std::min(limitRight, g.left() - kGap);
+            else if (g.right() < r.left())
+                limitLeft = std::max(limitLeft, g.left() + g.width() + kGap);
         }
-        if (room >= label.width()) continue;
-        auto* text = static_cast<QLabel*>(widget);
-        text->setWordWrap(true);
-        widget->setGeometry(label.left(), label.top(), room,
-                            std::max(label.height(), text->heightForWidth(room)));
+        const int width = std::max(needed, r.width());
+        if (r.left() + width > limitRight) r.moveLeft(std::max(limitLeft, limitRight - width));
+        r.setWidth(std::min(width, limitRight - r.left()));
+        if (label && r.width() < needed) {
+            auto* text = static_cast<QLabel*>(widget);
+            text->setWordWrap(true);
+            r.setHeight(std::max(r.height(), text->heightForWidth(r.width())));
+        }
+        widget->setGeometry(r);
     }
 }
 
@@ -145,12 +159,14 @@ BuiltDialog BuildDialog(const DialogTemplate& dialog, DialogWindow& window,
                         std::function<void(int controlId)> onClick)
 {
     BuiltDialog built;
-    built.base = DialogBaseUnits(window.font());
+    built.base = FittingUnits(dialog, window.font(), WindowRoom(window.screen()));
+    ClientArea& area = window.Client();
+    area.SetTemplateSize(TemplateSize(dialog, built.base));
     QWidget* previousTabStop = nullptr;
-    std::unordered_map<const ControlTemplate*, QWidget*> made;
+    Made made;
     for (const ControlTemplate& c : dialog.controls) {
-        QWidget* widget = MakeControl(c, &window, onClick);
-        made[&c] = widget;
+        QWidget* widget = MakeControl(c, &area, onClick);
+        made.emplace_back(&c, widget);
         widget->setGeometry(Geometry(c, widget, built.base));
         if (!c.visible) widget->setVisible(false);
         window.WatchKeys(widget);
@@ -166,6 +182,8 @@ BuiltDialog BuildDialog(const DialogTemplate& dialog, DialogWindow& window,
             widget->setFocusPolicy(Qt::ClickFocus);
         }
     }
-    KeepLabelsClear(dialog, made);
+    GiveTextsRoom(made, area.minimumWidth());
+    for (const auto& [c, widget] : made)
+        area.Place(widget, AnchorOf(*c, dialog));
     return built;
 }

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class DialogWindow;
 

@@ -1,9 +1,15 @@
 #include "qt/dialog_window.h"
 
 #include "platform/window.h"
+#include "qt/client_area.h"
+#include "qt/screen_fit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 
 namespace
 {
@@ -25,14 +31,40 @@ int VirtualKeyOf(int qtKey)
 
 } // namespace
 
-DialogWindow::DialogWindow()
+DialogWindow::DialogWindow() : m_client(new ClientArea(this))
 {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setWidget(m_client);
     WatchKeys(this);
+    // Tabbing to a control out of sight scrolls it into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_client->isAncestorOf(now)) ensureWidgetVisible(now);
+    });
 }
 
 void DialogWindow::WatchKeys(QWidget* child)
 {
     child->installEventFilter(this);
+}
+
+void DialogWindow::FitToScreen()
+{
+    const QSize content = m_client->minimumSize();
+    const QSize room = WindowRoom(screen());
+    QSize size = content;
+    if (room.isValid()) {
+        // A scroll bar for one direction takes room from the other.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const bool tooTall = content.height() > room.height();
+        const bool tooWide = content.width() + (tooTall ? bar : 0) > room.width();
+        size = QSize(std::min(room.width(), content.width() + (tooTall ? bar : 0)),
+                     std::min(room.height(), content.height() + (tooWide ? bar : 0)));
+        const QRect available = screen()->availableGeometry();
+        move(available.left() + (available.width() - size.width()) / 2,
+             available.top() + (available.height() - size.height()) / 2);
+    }
+    resize(size);
 }
 
 int DialogWindow::ControlIdOf(const QWidget* widget)
@@ -63,5 +95,5 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
         const int vk = VirtualKeyOf(static_cast<QKeyEvent*>(event)->key());
         if (vk != 0 && onKey(vk, ControlIdOf(static_cast<QWidget*>(watched)))) return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return QScrollArea::eventFilter(watched, event);
 }

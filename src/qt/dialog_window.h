@@ -1,15 +1,23 @@
-// The dialog's top-level window: it reports its close box and hands the
-// Escape and Enter presses of every child to the dialog's key filter.
+// The dialog's top-level window: a scroll area around the dialog's client
+// area, so that every control stays reachable on a screen smaller than the
+// dialog, and a window larger than the dialog stretches the client area. It
+// reports its close box and hands the Escape and Enter presses of every child
+// to the dialog's key filter.
 #pragma once
 
-#include <QWidget>
+#include <QScrollArea>
 
 #include <functional>
 
-class DialogWindow : public QWidget
+class ClientArea;
+
+class DialogWindow : public QScrollArea
 {
   public:
     DialogWindow();
+
+    // The parent of every control.
+    ClientArea& Client() const { return *m_client; }
 
     // Runs when the window is closed (close box, system menu, close()).
     std::function<void()> onClose;
@@ -19,6 +27,9 @@ class DialogWindow : public QWidget
 
     // Filters the key presses of `child` (and of the window itself).
     void WatchKeys(QWidget* child);
+    // Sizes the window to the client area, or to the room its screen has
+    // when that is smaller (the rest then scrolls), and centres it there.
+    void FitToScreen();
     // The control ID of `widget` or of the nearest ancestor that has one; 0 for none.
     static int ControlIdOf(const QWidget* widget);
     static void SetControlId(QWidget* widget, int id);
@@ -28,5 +39,6 @@ class DialogWindow : public QWidget
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    ClientArea* m_client;
     bool m_closed = false;
 };

@@ -1,11 +1,13 @@
 #include "qt/qt_host.h"
 
 #include "app/dialog_template.h"
+#include "qt/box_style.h"
 #include "qt/delivery_mailbox.h"
 #include "qt/dialog_builder.h"
 #include "qt/dialog_window.h"
 #include "qt/icons.h"
 #include "qt/receive_text_view.h"
+#include "qt/translations.h"
 #include "qt/widget_text.h"
 
 #include <QAbstractButton>
@@ -63,6 +65,7 @@ void InsertPlain(QTextEdit* view, QTextCursor::MoveOperation where, const Text& 
 QtHost::QtHost(int& argc, char** argv) : m_guiThread(std::this_thread::get_id())
 {
     if (!QApplication::instance()) m_app = std::make_unique<QApplication>(argc, argv);
+    InstallChineseTranslations();
     // The dialog formats numbers itself, printf-style: keep them in the C locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -104,6 +107,7 @@ int QtHost::RunModal(DialogProcedure& dialog)
     const DialogTemplate& t = ConfigDialogTemplate();
     m_window = std::make_unique<DialogWindow>();
     DialogWindow& window = *m_window;
+    if (m_screen) window.setScreen(m_screen);
     window.setWindowTitle(QString::fromUtf8(t.caption.data(), qsizetype(t.caption.size())));
     window.setFont(DialogFont(t));
     ApplyColours(&window);
@@ -112,7 +116,7 @@ int QtHost::RunModal(DialogProcedure& dialog)
         if (m_dialog) m_dialog->OnCommand(id);
     });
     m_controls = std::move(built.controls);
-    window.setFixedSize(MulDiv(t.width, built.base.cx, 4), MulDiv(t.height, built.base.cy, 8));
+    window.FitToScreen();
 
     QEventLoop loop;
     window.onKey = [this](int vk, int id) {
@@ -331,6 +335,7 @@ void QtHost::ShowBox(const Text& text, const Text& caption, bool error)
                     error ? ToQString(caption) : QString::fromLatin1(kApplicationTitle), ToQString(text),
                     QMessageBox::Ok, m_window.get());
     box.setTextFormat(Qt::PlainText);
+    FitBoxToCaption(box);
     ApplyColours(&box);
     box.exec(); // timers and deliveries go on under the box
 }
@@ -390,6 +395,11 @@ void QtHost::ServeDeliveries()
 void QtHost::SetShownHook(std::function<void(QtHost&)> hook)
 {
     m_shownHook = std::move(hook);
+}
+
+void QtHost::SetScreen(QScreen* screen)
+{
+    m_screen = screen;
 }
 
 void QtHost::CloseWindow()

@@ -13,6 +13,7 @@
 
 class QApplication;
 class QImage;
+class QScreen;
 class QTimer;
 class QWidget;
 class DeliveryMailbox;
@@ -65,6 +66,8 @@ class QtHost : public WindowHost
     // ---- For the program's headless run and for tests ----
     // Runs once, inside RunModal's loop, right after the dialog is shown.
     void SetShownHook(std::function<void(QtHost&)> hook);
+    // The screen the dialog opens on and fits (default: the primary screen).
+    void SetScreen(QScreen* screen);
     // The dialog window and its controls while RunModal runs (else null).
     QWidget* Window() const;
     QWidget* Control(int id) const;
@@ -92,4 +95,5 @@ class QtHost : public WindowHost
     std::map<unsigned, std::unique_ptr<QTimer>> m_timers;
     std::unique_ptr<DeliveryMailbox> m_mailbox;
     std::function<void(QtHost&)> m_shownHook;
+    QScreen* m_screen = nullptr;
 };

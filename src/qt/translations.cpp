@@ -1,0 +1,16 @@
+#include "qt/translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+void InstallChineseTranslations()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    const QString name = QStringLiteral("k360-qtbase-zh_CN");
+    if (!app || app->findChild<QTranslator*>(name)) return;
+    auto* translator = new QTranslator(app);
+    translator->setObjectName(name);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}

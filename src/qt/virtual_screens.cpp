@@ -1,0 +1,45 @@
+#include "qt/virtual_screens.h"
+
+#include <charconv>
+#include <fstream>
+
+namespace
+{
+
+bool ToSide(std::string_view text, int& out)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out >= 200 && out <= 16384;
+}
+
+} // namespace
+
+bool ParseScreenSize(std::string_view text, ScreenSize& out)
+{
+    const size_t x = text.find('x');
+    ScreenSize s;
+    if (x == std::string_view::npos || !ToSide(text.substr(0, x), s.width) ||
+        !ToSide(text.substr(x + 1), s.height))
+        return false;
+    out = s;
+    return true;
+}
+
+std::string OffscreenPlatformWith(const std::vector<ScreenSize>& screens, const std::string& path)
+{
+    std::ofstream file(path, std::ios::trunc);
+    // No window frames: a window's frame is then its own geometry, as the
+    // tests measure it.
+    file << "{\"windowFrameMargins\": false, \"screens\": [";
+    int x = 0;
+    for (size_t i = 0; i < screens.size(); ++i) {
+        file << (i ? ", " : "") << "{\"name\": \"screen" << i << "\", \"x\": " << x
+             << ", \"y\": 0, \"width\": " << screens[i].width << ", \"height\": " << screens[i].height
+             << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}";
+        x += screens[i].width;
+    }
+    file << "]}\n";
+    file.close();
+    if (!file) return {};
+    return "offscreen:configfile=" + path;
+}
