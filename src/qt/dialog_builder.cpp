@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace
 {
@@ -119,6 +121,18 @@ bool IsStatic(ControlKind kind)
 
 using Made = std::vector<std::pair<const ControlTemplate*, QWidget*>>;
 
+// The width at which a label or check box shows its whole text on one line.
+int WidthForText(QWidget* widget)
+{
+    auto* box = qobject_cast<QCheckBox*>(widget);
+    if (!box) return widget->sizeHint().width();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    return box->width() - text.width() + box->fontMetrics().horizontalAdvance(box->text());
+}
+
 // A text that needs more room than its place gives has the row around it:
 // it grows to the right up to the next control, then moves left up to the
 // previous one; only a label that still has not the room wraps.
@@ -129,7 +143,7 @@ void GiveTextsRoom(const Made& made, int areaWidth)
         const bool label = c->kind == ControlKind::Label && c->id == 0;
         if (!label && c->kind != ControlKind::CheckBox) continue;
         QRect r = widget->geometry();
-        const int needed = widget->sizeHint().width();
+        const int needed = WidthForText(widget);
         r.setHeight(std::max(r.height(), widget->sizeHint().height()));
         int limitRight = areaWidth, limitLeft = 0; // the room on its row: [limitLeft, limitRight)
         for (const auto& [o, other] : made) {

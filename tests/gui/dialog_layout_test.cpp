@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextEdit>
 
 namespace
@@ -78,6 +79,12 @@ QString CaptionOf(QWidget* w)
     return {};
 }
 
+// The parent of the controls: the window is a scroll area around it.
+QWidget* ClientArea(QtHost& h)
+{
+    return static_cast<QScrollArea*>(h.Window())->widget();
+}
+
 using LayoutTest = GuiTest;
 
 TEST_F(LayoutTest, EveryControlOfTheTemplateExistsWithItsKindCaptionAndItems)
@@ -89,7 +96,7 @@ TEST_F(LayoutTest, EveryControlOfTheTemplateExistsWithItsKindCaptionAndItems)
             QWidget* w = h.Control(c.id);
             ASSERT_NE(w, nullptr);
             EXPECT_TRUE(HasKind(w, c.kind));
-            EXPECT_EQ(w->parentWidget(), h.Window());
+            EXPECT_EQ(w->parentWidget(), ClientArea(h));
             EXPECT_EQ(CaptionOf(w), Utf8(c.caption));
             if (auto* combo = qobject_cast<QComboBox*>(w)) {
                 ASSERT_EQ(combo->count(), int(c.items.size()));
@@ -165,8 +172,8 @@ TEST_F(LayoutTest, GroupBoxesAndLabelsLetClicksThroughToTheControls)
             if (!control || !c.visible || c.id == IDC_START_TEST) continue;
             SCOPED_TRACE(c.id);
             QWidget* w = h.Control(c.id);
-            QWidget* hit = h.Window()->childAt(w->geometry().center());
-            while (hit && hit->parentWidget() != h.Window())
+            QWidget* hit = ClientArea(h)->childAt(w->geometry().center());
+            while (hit && hit->parentWidget() != ClientArea(h))
                 hit = hit->parentWidget();
             EXPECT_EQ(hit, w);
         }

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+class QScreen;
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,6 +26,10 @@
 // one else may take the focus from. It goes away after the last test, before
 // the process's own exit handlers run.
 void EnsureApplication();
+// The application's screen of that size: on the offscreen platform the tests
+// have a 1920x1080 primary screen, a 1366x768 and a 1024x600 one; null on a
+// real display without such a screen.
+QScreen* VirtualScreen(int width, int height);
 
 // The host's caller in these tests: it records every call and consumes
 // Escape and Enter as the real dialog does.
