@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     std::string folder;
     if (options.link != 0) {
         folder = PortsFolder();
-        if (!CreatePortLink(folder, options.link, line->Path(), error)) {
+        if (!CreatePortLink(folder, options.link, line->LinkTarget(), error)) {
             std::fprintf(stderr, "k360sim: %s\n", error.c_str());
             return 1;
         }
@@ -83,6 +83,6 @@ int main(int argc, char** argv)
     RadioModel radio(options.state, options.faults);
     const int rc = RunSimulator(*line, radio, g_stopPipe[0], options.quiet ? nullptr : stderr);
 
-    if (options.link != 0) RemovePortLink(folder, options.link, line->Path());
+    if (options.link != 0) RemovePortLink(folder, options.link, line->LinkTarget());
     return rc;
 }

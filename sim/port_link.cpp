@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -16,16 +17,21 @@ bool CreatePortLink(const std::string& folder, int number, const std::string& ta
     fs::create_directories(folder, ec);
     const fs::path link = PortLinkPath(folder, number);
     const fs::file_status st = fs::symlink_status(link, ec);
-    if (fs::exists(st)) {
-        if (!fs::is_symlink(st)) {
-            error = link.string() + " exists and is not a symbolic link";
-            return false;
-        }
-        fs::remove(link, ec);
+    if (fs::exists(st) && !fs::is_symlink(st)) {
+        error = link.string() + " exists and is not a symbolic link";
+        return false;
     }
-    fs::create_symlink(target, link, ec);
+    // Made beside it and renamed over it: an earlier link (one a killed
+    // simulator left, say) is replaced in one step, and COMn never points at
+    // a half-made name.
+    const fs::path made =
+        fs::path(folder) / (".COM" + std::to_string(number) + "." + std::to_string(getpid()));
+    fs::remove(made, ec);
+    fs::create_symlink(target, made, ec);
+    if (!ec) fs::rename(made, link, ec);
     if (ec) {
         error = link.string() + ": " + ec.message();
+        fs::remove(made, ec);
         return false;
     }
     return true;

@@ -20,6 +20,12 @@ class SimLine
     virtual int Fd() const = 0;
     // What the program opens: the pty's slave, or the device itself.
     virtual std::string Path() const = 0;
+    // What a COMn link should point at. For a pty, a name that exists only
+    // while this simulator runs (its own descriptor of the slave under
+    // /proc/<pid>/fd): a link left behind by a simulator that was killed
+    // leads nowhere, never to the terminal of a program that was handed the
+    // same pty number later. For a device, the device itself.
+    virtual std::string LinkTarget() const = 0;
     // The speed bytes arrive at now: the program's setting on a pty (read
     // from the master, which sees the slave's termios), the device's own speed.
     virtual int LineSpeed() const = 0;

@@ -12,6 +12,8 @@
 namespace
 {
 
+constexpr int kSlaveFdFloor = 200;
+
 std::string Errno(const char* what)
 {
     return std::string(what) + ": " + std::strerror(errno);
@@ -45,6 +47,10 @@ class PtyLine final : public SimLine
     }
     int Fd() const override { return m_master; }
     std::string Path() const override { return m_path; }
+    std::string LinkTarget() const override
+    {
+        return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_slave);
+    }
     int LineSpeed() const override
     {
         termios t{};
@@ -70,6 +76,7 @@ class DeviceLine final : public SimLine
     }
     int Fd() const override { return m_fd; }
     std::string Path() const override { return m_path; }
+    std::string LinkTarget() const override { return m_path; }
     int LineSpeed() const override { return m_baud; }
     void SetOwnSpeed(int baud) override
     {
@@ -101,7 +108,14 @@ std::unique_ptr<SimLine> SimLine::CreatePty(std::string& error)
         close(master);
         return nullptr;
     }
-    const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // Far above the descriptors programs keep their terminals on (0-2, a
+    // shell's 255), should the simulator's process number ever be reused by
+    // another program while a stale link names it.
+    int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (const int high = slave >= 0 ? fcntl(slave, F_DUPFD_CLOEXEC, kSlaveFdFloor) : -1; high >= 0) {
+        close(slave);
+        slave = high;
+    }
     if (slave < 0 || !MakeRaw(slave, 9600)) {
         error = Errno(name);
         if (slave >= 0) close(slave);

@@ -95,10 +95,17 @@ bool NameOrder(const std::string& a, const std::string& b)
     return a < b;
 }
 
+// The same node, however each path reaches it. equivalent() refuses to
+// compare two device nodes, so those compare by where their links end.
 bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code ec;
-    return fs::equivalent(a, b, ec);
+    if (fs::equivalent(a, b, ec)) return true;
+    if (!ec) return false;
+    const fs::path ca = fs::canonical(a, ec);
+    if (ec) return false;
+    const fs::path cb = fs::canonical(b, ec);
+    return !ec && ca == cb;
 }
 
 // Rules 2 and 3 over the machine's devices, around the numbers links hold.

@@ -1,6 +1,9 @@
 // The simulator on a real pseudo-terminal: the program's side opens the slave
 // at a speed, as the port engine does, and talks to the radio behind it.
+#include "platform/port_names.h"
 #include "platform/posix/termios_state.h"
+#include "platform/serial_line.h"
+#include "pty.h"
 #include "radio_model.h"
 #include "sim_line.h"
 #include "sim_loop.h"
@@ -14,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <poll.h>
 #include <regex>
 #include <string>
@@ -159,7 +163,7 @@ TEST(K360simProgram, LinksTracesAndCleansUp)
     {
         SimProcess sim({"--link", "4", "--channel", "7"}, home.string());
         ASSERT_TRUE(sim.Running()) << sim.Error();
-        EXPECT_EQ(fs::read_symlink(link), sim.Path());
+        EXPECT_EQ(fs::canonical(link), fs::path(sim.Path()));
         {
             ProgramSide program(link.string(), 9600);
             EXPECT_EQ(program.Exchange("55 AA 03 24 00 00 27", 7), FromHex("55 AB 03 24 07 00 2E"));
@@ -181,6 +185,49 @@ TEST(K360simProgram, LinksTracesAndCleansUp)
         }
         EXPECT_EQ(lines, 2);
     }
+    fs::remove_all(home);
+}
+
+// Killed outright, the simulator cannot take its link away. The pty number
+// it had goes to the next program that asks for one; the link left behind
+// must not lead the program to that stranger's terminal, and the next
+// simulator on the same number replaces it.
+TEST(K360simProgram, ALinkLeftByAKilledSimulatorLeadsToNoOtherTerminal)
+{
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("k360sim-kill-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "sys");
+    fs::create_directories(home / "dev");
+    const fs::path link = home / "k360" / "ports" / "COM4";
+    const PortNamespaceRoots roots{(home / "k360" / "ports").string(), (home / "sys").string(),
+                                   (home / "dev").string()};
+    std::string killedPty;
+    {
+        SimProcess sim({"--link", "4"}, home.string());
+        ASSERT_TRUE(sim.Running()) << sim.Error();
+        killedPty = sim.Path();
+        sim.Stop(SIGKILL);
+    }
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+
+    // Ptys are numbered lowest free first: the stranger soon gets the old one.
+    std::vector<std::unique_ptr<Pty>> strangers;
+    while (strangers.size() < 32 && (strangers.empty() || strangers.back()->SlavePath() != killedPty))
+        strangers.push_back(std::make_unique<Pty>());
+    EXPECT_EQ(OpenSerialDevice(DevicePathForPort(4, roots)), nullptr);
+    for (const auto& stranger : strangers)
+        EXPECT_TRUE(stranger->TakeAvailable().empty());
+
+    SimProcess next({"--link", "4"}, home.string());
+    ASSERT_TRUE(next.Running()) << next.Error();
+    EXPECT_EQ(fs::canonical(link), fs::path(next.Path()));
+    {
+        ProgramSide program(DevicePathForPort(4, roots), 9600);
+        EXPECT_EQ(program.Exchange("55 AA 03 24 00 00 27", 7), FromHex("55 AB 03 24 01 00 28"));
+    }
+    next.Stop();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     fs::remove_all(home);
 }
 

@@ -86,10 +86,10 @@ SimProcess::~SimProcess()
     if (m_stderr >= 0) close(m_stderr);
 }
 
-int SimProcess::Stop()
+int SimProcess::Stop(int signal)
 {
     if (m_pid <= 0) return -1;
-    kill(m_pid, SIGTERM);
+    kill(m_pid, signal);
     int status = 0;
     while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -11,6 +11,7 @@
 // configHome/k360/ports/. The destructor stops the child if it still runs.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -31,8 +32,9 @@ class SimProcess
     const std::string& Error() const { return m_error; }
     // The pseudo-terminal's slave: what the program opens.
     const std::string& Path() const { return m_path; }
-    // Sends SIGTERM and waits; the exit status as waitpid gives it (-1 when not running).
-    int Stop();
+    // Sends the signal and waits; the exit status as waitpid gives it (-1 when
+    // not running). SIGKILL leaves behind what the simulator would clean up.
+    int Stop(int signal = SIGTERM);
     // The wire trace so far (all of it once stopped).
     const std::string& Trace();
 

@@ -127,6 +127,16 @@ TEST_F(PortNamespace, LinkTakesANumberAndADeviceFromTheMachine)
     EXPECT_EQ(Enumerate(), expected);
 }
 
+TEST_F(PortNamespace, AMachineTerminalThatALinkNamesIsListedOnce)
+{
+    // Real device nodes, reached by different paths: the machine's ttyS0 is
+    // a name for the pty, and COM5 links to the pty itself.
+    Tty("ttyS0", true, "4", /*node=*/false);
+    fs::create_symlink(m_pty.SlavePath(), m_root / "dev" / "ttyS0");
+    Link("COM5", m_pty.SlavePath());
+    EXPECT_EQ(Enumerate(), (std::map<int, std::string>{{5, m_pty.SlavePath()}}));
+}
+
 TEST_F(PortNamespace, ADanglingLinkKeepsItsNumberFromTheMachine)
 {
     // The device of COM1 is gone (a simulator that exited, an adapter
