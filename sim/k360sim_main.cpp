@@ -1,5 +1,6 @@
 // k360sim: a simulated radio on a pseudo-terminal (or a serial device),
 // optionally linked as COMn in the program's ports folder.
+#include "app/command_line.h"
 #include "platform/data_folder.h"
 #include "port_link.h"
 #include "radio_model.h"
@@ -45,11 +46,15 @@ int main(int argc, char** argv)
     SimOptions options;
     std::string error;
     if (!ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "k360sim: %s\n(k360sim --help lists the options)\n", error.c_str());
+        std::fprintf(stderr, "k360sim: %s\nTry 'k360sim --help' for the options.\n", error.c_str());
         return 2;
     }
     if (options.help) {
         std::fputs(SimUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", ProgramVersion("k360sim").c_str());
         return 0;
     }
     if (!InstallStopSignals()) {

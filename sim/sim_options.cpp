@@ -66,6 +66,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         int n = 0;
         if (a == "-h" || a == "--help") {
             out.help = true;
+        } else if (a == "--version") {
+            out.version = true;
         } else if (a == "--quiet") {
             out.quiet = true;
         } else if (a == "--device") {
@@ -165,6 +167,7 @@ std::string SimUsage()
            "  --noise-bytes HEX    ... these bytes instead, e.g. \"32 A0\"\n"
            "  --probe-variant-21   answer the probe with 0E 21 instead of 0E 12\n"
            "  --no-ack CMD         withhold the reply to command code CMD (hex, e.g. 28, 07, 20)\n"
+           "  --version            print the version and exit\n"
            "  -h, --help           this text\n"
            "\n"
            "Wire trace on stderr, one line per chunk: t+<ms> RX <hex> (from the program),\n"

@@ -12,6 +12,7 @@ struct SimOptions {
     RadioState state;
     RadioFaults faults;
     bool help = false;
+    bool version = false;
     bool quiet = false; // no wire trace
 };
 

@@ -1,0 +1,71 @@
+#include "app/command_line.h"
+
+#ifndef K360_VERSION
+#define K360_VERSION "0"
+#endif
+
+ProgramOptions ParseProgramOptions(const std::vector<std::string>& args)
+{
+    ProgramOptions out;
+    auto fail = [&out](const std::string& what) {
+        out.action = ProgramOptions::Action::Error;
+        out.error = "k360: " + what + "\nTry 'k360 --help' for the options.";
+        return out;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help") {
+            out.action = ProgramOptions::Action::Help;
+        } else if (a == "--version") {
+            if (out.action != ProgramOptions::Action::Help) out.action = ProgramOptions::Action::Version;
+        } else if (a == "--screenshot") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return fail("--screenshot needs a file name");
+            out.screenshot = args[++i];
+        } else if (a.rfind("-", 0) == 0) {
+            return fail("unknown option " + a);
+        } else {
+            return fail("unexpected argument " + a + " (the program takes options only)");
+        }
+    }
+    return out;
+}
+
+std::string ProgramUsage()
+{
+    return "usage: k360 [options]\n"
+           "K360 Config: a serial terminal and the configuration panel of a UHF data-radio\n"
+           "modem on a serial port (Chinese interface). Pick a port COMn and a baud rate, open\n"
+           "it, watch and send bytes; the program finds the radio's baud rate, reads its\n"
+           "channel, frequencies and air baud rate, and programs them.\n"
+           "\n"
+           "Options:\n"
+           "  --screenshot FILE  save the dialog as a PNG picture once it is shown, then close\n"
+           "  --version          print the version and exit\n"
+           "  -h, --help         print this text and exit\n"
+           "Qt's own options (-platform, -style, ...) are not taken: use its environment\n"
+           "variables (QT_QPA_PLATFORM, QT_STYLE_OVERRIDE, ...).\n"
+           "\n"
+           "Environment:\n"
+           "  DISPLAY, WAYLAND_DISPLAY  with neither set the program runs headless: offscreen,\n"
+           "                     it saves the dialog as k360-dialog.png beside the program\n"
+           "                     and exits\n"
+           "  K360_SCREEN=WxH    the virtual screen of a headless run (default 1920x1080)\n"
+           "  K360_DEMO=1        the demo: open COM1, link, read and program the radio through\n"
+           "                     the dialog, save k360-demo-*.png beside the program, print\n"
+           "                     the receive view and exit\n"
+           "  XDG_CONFIG_HOME    the data folder is $XDG_CONFIG_HOME/k360/ (default\n"
+           "                     ~/.config/k360/): the send box (digitalserial.txt) and the\n"
+           "                     eight frequencies (frequency.txt)\n"
+           "                     the ports folder is $XDG_CONFIG_HOME/k360/ports/: symbolic\n"
+           "                     links named COMn to serial devices, e.g.\n"
+           "                     ln -s /dev/ttyUSB0 ~/.config/k360/ports/COM3\n"
+           "\n"
+           "Ports without a link: the machine's serial devices, ttyS<k> as COM<k+1>, USB\n"
+           "and ACM adapters on the lowest free numbers. Access to a device needs the\n"
+           "group that owns it (on Debian: dialout).\n";
+}
+
+std::string ProgramVersion(const char* program)
+{
+    return std::string(program) + " " + K360_VERSION;
+}

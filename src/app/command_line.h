@@ -1,0 +1,19 @@
+// The k360 program's command line: what it takes and the texts of --help
+// and --version. The dialog itself takes nothing from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramOptions {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    std::string screenshot; // --screenshot FILE: save the dialog there once shown, then close
+    std::string error;      // for Action::Error: what was wrong, with a hint
+};
+
+// Parses argv[1..].
+ProgramOptions ParseProgramOptions(const std::vector<std::string>& args);
+std::string ProgramUsage();
+// "k360 1.0.0.1": the build's project version.
+std::string ProgramVersion(const char* program);
