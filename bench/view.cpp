@@ -1,15 +1,21 @@
-// The receive view under a long stream: 100,000 frames of 32 bytes go through
-// the dialog's own receive path (OnReceivedByte per byte, the frame timer's
-// case per frame) into the Qt view, offscreen, with the event loop run after
-// every frame so layout and painting are paid as in the program.
+// The receive view under long streams: frames of 32 bytes go through the
+// dialog's own receive path (OnReceivedByte per byte, the frame timer's case
+// per frame) into the Qt view, offscreen, with the event loop run after every
+// measured frame so layout and painting are paid as in the program.
 //
-// Reports the cost per frame over the first and the last 1,000 frames (it
-// must not grow with the view), the resident memory at the end, and the cost
-// per frame at the end with auto-clear on.
+// For each display state (hex or text form, a line per frame or frames
+// running on in one paragraph) it reports the cost per frame over the first
+// frames into an empty view and over frames after 1 MiB has been shown
+// (auto-clear off): the second must not grow with the view. Then the cost with
+// auto-clear on, the resident memory with 4 MiB shown in hex (12 million
+// characters), and the longest time the GUI thread is busy in one go while a
+// 1 MB burst without pauses arrives, in bulk reads of 4 KiB as the monitor
+// thread hands them over.
 #include "app/config_dlg.h"
 #include "qt/qt_host.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -21,16 +27,17 @@
 namespace
 {
 
-constexpr int kFrames = 100000;
 constexpr int kFrameBytes = 32;
-constexpr int kWindow = 1000;
-// The run-on case grows with the line: a short run shows it.
-constexpr int kRunOnFrames = 1000;
+constexpr int kWindow = 500;
+constexpr long kShownBytes = 1L << 20;
+constexpr long kMemoryBytes = 4L << 20;
+constexpr long kBurstBytes = 1000000;
+constexpr int kBulkRead = 4096;
+// While the view is filled, the event loop runs this often: as a display
+// would, and enough to keep the loop's own queues short.
+constexpr int kFillEventsEvery = 64;
 
-struct Run {
-    double firstUsPerFrame = 0;
-    double lastUsPerFrame = 0;
-};
+using Clock = std::chrono::steady_clock;
 
 double ResidentMb()
 {
@@ -41,36 +48,101 @@ double ResidentMb()
     return 0;
 }
 
-// One frame as the port delivers it: 32 bytes, then the 50 ms pause ends it.
-void OneFrame(CConfigDlg& dlg, int index)
+double UsSince(Clock::time_point start)
 {
-    for (int k = 0; k < kFrameBytes; ++k)
-        dlg.OnMessage(WM_USER + 7, static_cast<uintptr_t>((index + k) & 0xFF), 1);
-    dlg.OnTimer(1);
-    QCoreApplication::processEvents();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-Run Stream(CConfigDlg& dlg, int frames, int window, bool autoClear, bool frameBreak, bool textForm)
+// One frame as the port delivers it: 32 bytes, then the 50 ms pause ends it.
+// Printable bytes with a space now and then, so text wraps at words too.
+void OneFrame(CConfigDlg& dlg, long index)
+{
+    for (int k = 0; k < kFrameBytes; ++k) {
+        const long n = index * kFrameBytes + k;
+        dlg.OnMessage(WM_USER + 7, static_cast<uintptr_t>(n % 11 == 10 ? ' ' : 'A' + n % 26), 1);
+    }
+    dlg.OnTimer(1);
+}
+
+struct State {
+    const char* name;
+    bool textForm;
+    bool frameBreak;
+};
+
+struct Run {
+    double firstUsPerFrame = 0;
+    double lastUsPerFrame = 0;
+};
+
+void Setup(CConfigDlg& dlg, const State& s, bool autoClear)
 {
     WindowHost& host = dlg.Host();
     host.SetCheck(IDC_AUTO_CLEAR, autoClear ? 1 : 0);
-    host.SetCheck(IDC_FRAME_BREAK, frameBreak ? 1 : 0);
-    host.SetCheck(IDC_TEXT_DISPLAY, textForm ? 1 : 0);
+    host.SetCheck(IDC_FRAME_BREAK, s.frameBreak ? 1 : 0);
+    host.SetCheck(IDC_TEXT_DISPLAY, s.textForm ? 1 : 0);
     dlg.OnClearReceive();
     dlg.OnClearCounters();
-    using Clock = std::chrono::steady_clock;
-    Run run;
-    Clock::time_point windowStart = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-        if (i == frames - window) windowStart = Clock::now();
-        OneFrame(dlg, i);
-        if (i == window - 1)
-            run.firstUsPerFrame =
-                std::chrono::duration<double, std::micro>(Clock::now() - windowStart).count() / window;
+    QCoreApplication::processEvents();
+}
+
+double Window(CConfigDlg& dlg, long& frame)
+{
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kWindow; ++i) {
+        OneFrame(dlg, frame++);
+        QCoreApplication::processEvents();
     }
-    run.lastUsPerFrame =
-        std::chrono::duration<double, std::micro>(Clock::now() - windowStart).count() / window;
+    return UsSince(start) / kWindow;
+}
+
+void Fill(CConfigDlg& dlg, long& frame, long bytes)
+{
+    for (long shown = 0; shown < bytes; shown += kFrameBytes) {
+        OneFrame(dlg, frame++);
+        if (frame % kFillEventsEvery == 0) QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
+Run Measure(CConfigDlg& dlg, const State& s, bool autoClear)
+{
+    Setup(dlg, s, autoClear);
+    Run run;
+    long frame = 0;
+    run.firstUsPerFrame = Window(dlg, frame);
+    Fill(dlg, frame, kShownBytes);
+    run.lastUsPerFrame = Window(dlg, frame);
     return run;
+}
+
+// A burst without pauses: bulk reads handed over one after the other, the
+// event loop (timers, painting) run between them, as the program does.
+// Returns the longest stretch of either kind, in ms.
+double Burst(CConfigDlg& dlg, const State& s)
+{
+    Setup(dlg, s, false);
+    const int framesBefore = dlg.m_nRxFrames;
+    double longestMs = 0;
+    QElapsedTimer stretch;
+    auto measured = [&](auto&& work) {
+        stretch.start();
+        work();
+        longestMs = std::max(longestMs, stretch.nsecsElapsed() / 1e6);
+    };
+    for (long sent = 0; sent < kBurstBytes; sent += kBulkRead) {
+        measured([&] {
+            for (long n = sent; n < std::min(kBurstBytes, sent + kBulkRead); ++n)
+                dlg.OnMessage(WM_USER + 7, static_cast<uintptr_t>(n % 11 == 10 ? ' ' : 'A' + n % 26), 1);
+        });
+        measured([] { QCoreApplication::processEvents(); });
+    }
+    // The pause after the burst ends its frame.
+    QElapsedTimer wait;
+    wait.start();
+    while (dlg.m_nRxFrames == framesBefore && wait.elapsed() < 2000)
+        measured([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10); });
+    return longestMs;
 }
 
 } // namespace
@@ -80,39 +152,45 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QtHost host(argc, argv);
     CConfigDlg dlg(host);
-    int frames = kFrames;
-    if (argc > 1) frames = std::max(2 * kWindow, std::atoi(argv[1])); // a shorter run by hand
 
-    Run plain, cleared;
-    double rssMb = 0;
+    const State hexLines{"hex, line per frame", false, true};
+    const State textLines{"text, line per frame", true, true};
+    const State textRunOn{"text, run-on", true, false};
+    const State hexRunOn{"hex, run-on", false, false};
+    Run runs[4], cleared;
+    double rssMb = 0, burstMs = 0;
     host.SetShownHook([&](QtHost&) {
-        // Hex form, one line per frame (1006 checked): without auto-clear the
-        // view grows to one line per frame.
-        plain = Stream(dlg, frames, kWindow, false, true, false);
+        const State* states[] = {&hexLines, &textLines, &textRunOn, &hexRunOn};
+        for (int i = 0; i < 4; ++i) {
+            runs[i] = Measure(dlg, *states[i], false);
+            std::printf("view: %s, no auto-clear: first %.1f us/frame, after 1 MiB shown %.1f us/frame\n",
+                        states[i]->name, runs[i].firstUsPerFrame, runs[i].lastUsPerFrame);
+            std::fflush(stdout);
+        }
+        cleared = Measure(dlg, hexRunOn, true);
+        std::printf("view: hex, run-on, auto-clear: first %.1f us/frame, after 1 MiB %.1f us/frame\n",
+                    cleared.firstUsPerFrame, cleared.lastUsPerFrame);
+
+        Setup(dlg, hexLines, false);
+        long frame = 0;
+        Fill(dlg, frame, kMemoryBytes);
         rssMb = ResidentMb();
-        std::printf("view: lines, no auto-clear: first %.1f us/frame, last %.1f us/frame over %d frames, "
-                    "rss %.1f MB\n",
-                    plain.firstUsPerFrame, plain.lastUsPerFrame, frames, rssMb);
-        cleared = Stream(dlg, frames, kWindow, true, true, false);
-        std::printf("view: lines, auto-clear: first %.1f us/frame, last %.1f us/frame over %d frames\n",
-                    cleared.firstUsPerFrame, cleared.lastUsPerFrame, frames);
-        // Frames running on in one paragraph (1006 unchecked, the start-up
-        // state): without auto-clear it grows for ever; with it, its wrapped
-        // lines reach the limit and the view is emptied, so the cost stays flat.
-        const int runOnFrames = std::min(frames, kRunOnFrames);
-        for (bool autoClear : {false, true}) {
-            const Run runOn = Stream(dlg, runOnFrames, runOnFrames / 10, autoClear, false, false);
-            std::printf("view: run-on line, %s: first %.1f us/frame, last %.1f us/frame over %d frames "
-                        "(windows of %d)\n",
-                        autoClear ? "auto-clear" : "no auto-clear", runOn.firstUsPerFrame,
-                        runOn.lastUsPerFrame, runOnFrames, runOnFrames / 10);
+        std::printf("view: 4 MiB shown in hex (%ld characters): rss %.1f MB\n", kMemoryBytes * 3, rssMb);
+
+        for (const State* s : {&hexRunOn, &textRunOn}) {
+            const double ms = Burst(dlg, *s);
+            burstMs = std::max(burstMs, ms);
+            std::printf("view: 1 MB burst, %s: GUI thread busy at most %.1f ms in one go\n", s->name, ms);
         }
         std::fflush(stdout);
         host.CloseWindow();
     });
     host.RunModal(dlg);
     std::printf(
-        "view: first_us_per_frame=%.2f last_us_per_frame=%.2f rss_mb=%.1f autoclear_last_us_per_frame=%.2f\n",
-        plain.firstUsPerFrame, plain.lastUsPerFrame, rssMb, cleared.lastUsPerFrame);
+        "view: first_us_per_frame=%.2f last_us_per_frame=%.2f rss_mb=%.1f autoclear_last_us_per_frame=%.2f "
+        "runon_first_us_per_frame=%.2f runon_last_us_per_frame=%.2f hex_runon_last_us_per_frame=%.2f "
+        "burst_max_busy_ms=%.1f\n",
+        runs[0].firstUsPerFrame, runs[0].lastUsPerFrame, rssMb, cleared.lastUsPerFrame,
+        runs[2].firstUsPerFrame, runs[2].lastUsPerFrame, runs[3].lastUsPerFrame, burstMs);
     return 0;
 }

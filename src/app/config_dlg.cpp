@@ -143,13 +143,14 @@ void CConfigDlg::OnCommand(int controlId)
 void CConfigDlg::OnTimer(unsigned timerId)
 {
     using Case = void (CConfigDlg::*)(unsigned);
-    // Index = timer id; ids 11, 12 and 35 and those outside 1-43 have no case.
+    // Index = timer id; ids 12 and 35 and those outside 1-43 have no case.
     static constexpr std::array<Case, kLastTimer + 1> kCases = [] {
         std::array<Case, kLastTimer + 1> t{};
         t[1] = &CConfigDlg::OnFrameEnd;
         for (unsigned id = 2; id <= 9; ++id)
             t[id] = &CConfigDlg::OnLinkTimer;
         t[10] = &CConfigDlg::OnAutoSendTimer;
+        t[11] = &CConfigDlg::OnShowTimer;
         for (unsigned id : {13u, 14u, 15u, 16u, 43u})
             t[id] = &CConfigDlg::OnReadTimer;
         for (unsigned id = 17; id <= 27; ++id)

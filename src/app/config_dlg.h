@@ -55,6 +55,11 @@ class CConfigDlg : public DialogProcedure
     // --- Receive view and counters (terminal/receive_view.cpp) ---
     intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam);
     void OnFrameEnd(unsigned id); // timer 1
+    // A frame that goes on without a pause is shown as it grows.
+    void OnShowTimer(unsigned id); // timer 11
+    void ShowRunningFrame();
+    void FrameEntersView();
+    void ForgetRunningFrame();
     void OnClearReceive();
     void OnClearCounters();
     void ShowCounter(Control& label, int value);
@@ -164,6 +169,9 @@ class CConfigDlg : public DialogProcedure
     int m_bAutoSend = 0;
     int m_hIcon = 0;
     RadioButtonLock m_radioLock;
+    // The running frame: timer 11 armed; part of it already in the view.
+    bool m_bShowArmed = false;
+    bool m_bFrameShown = false;
 
   private:
     WindowHost& m_host;

@@ -79,6 +79,7 @@ void CConfigDlg::OnOpenClose()
     // at once. The view, the counters, the lists and the checks stay as they are.
     for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         Host().KillTimer(id);
+    ForgetRunningFrame();
     m_bPortOpen = 0;
     EndRadioProcedure();
     DisableLinkControls();

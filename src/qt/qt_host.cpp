@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -50,14 +49,6 @@ QFont DialogFont(const DialogTemplate& dialog)
     QFont font(face);
     font.setPointSize(dialog.fontPoints);
     return font;
-}
-
-void InsertPlain(QTextEdit* view, QTextCursor::MoveOperation where, const Text& text)
-{
-    // One cursor insertion: no undo record, cost in proportion to the text.
-    QTextCursor cursor(view->document());
-    cursor.movePosition(where);
-    cursor.insertText(WithNewlines(ToDisplayQString(text)));
 }
 
 } // namespace
@@ -181,6 +172,7 @@ Text QtHost::GetWindowText(int id) const
     QWidget* w = Control(id);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQString(b->text());
     if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQString(e->text());
+    if (auto* v = qobject_cast<ReceiveTextView*>(w)) return FromQString(WithCrLf(v->Text()));
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return FromQString(FromEditing(e->toPlainText()));
     if (auto* e = qobject_cast<QTextEdit*>(w)) return FromQString(WithCrLf(e->toPlainText()));
     if (auto* l = qobject_cast<QLabel*>(w)) return FromQString(l->text());
@@ -196,6 +188,8 @@ void QtHost::SetWindowText(int id, const Text& text)
         b->setText(s);
     else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(s);
+    else if (auto* v = qobject_cast<ReceiveTextView*>(w))
+        v->SetText(WithNewlines(ToDisplayQString(text)));
     else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
         e->setPlainText(ForEditing(s));
     else if (auto* e = qobject_cast<QTextEdit*>(w))
@@ -288,12 +282,14 @@ void QtHost::SetCheck(int id, int check)
 
 void QtHost::InsertAtStart(int id, const Text& text)
 {
-    if (auto* v = qobject_cast<ReceiveTextView*>(Control(id))) InsertPlain(v, QTextCursor::Start, text);
+    if (auto* v = qobject_cast<ReceiveTextView*>(Control(id)))
+        v->InsertAtStart(WithNewlines(ToDisplayQString(text)));
 }
 
 void QtHost::AppendAtEnd(int id, const Text& text)
 {
-    if (auto* v = qobject_cast<ReceiveTextView*>(Control(id))) InsertPlain(v, QTextCursor::End, text);
+    if (auto* v = qobject_cast<ReceiveTextView*>(Control(id)))
+        v->AppendAtEnd(WithNewlines(ToDisplayQString(text)));
 }
 
 int QtHost::GetLineCount(int id) const

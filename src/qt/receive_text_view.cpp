@@ -2,24 +2,43 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <vector>
 
-ReceiveTextView::ReceiveTextView(QWidget* parent) : QTextEdit(parent)
+namespace
 {
-    setAcceptRichText(false);
+
+// The user state of a piece that continues the paragraph before it.
+constexpr int kContinued = 1;
+
+bool Continues(const QTextBlock& block)
+{
+    return block.isValid() && block.userState() == kContinued;
+}
+
+} // namespace
+
+ReceiveTextView::ReceiveTextView(QWidget* parent) : QPlainTextEdit(parent)
+{
     setUndoRedoEnabled(false); // insertions keep no undo record
     setTabChangesFocus(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Always there, so the text's width, and with it where lines wrap, does
+    // not change as the view fills.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Words wrap at the view's width; a word longer than a line breaks anywhere.
-    setLineWrapMode(QTextEdit::WidgetWidth);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
     // The document tells the edit's extent before the layout sees it, and
-    // that it is done after: only then are the touched paragraphs laid out.
+    // that it is done after: only then are the touched pieces laid out.
     QTextDocument* doc = document();
     connect(doc, &QTextDocument::contentsChange, this, [this](int from, int, int added) {
         m_editFrom = from;
@@ -29,22 +48,99 @@ ReceiveTextView::ReceiveTextView(QWidget* parent) : QTextEdit(parent)
         if (m_editFrom < 0) return;
         const int from = m_editFrom, end = m_editEnd;
         m_editFrom = m_editEnd = -1;
-        if (m_allStale) return; // the next count does everything anyway
-        // Up to the paragraph that holds the first character after the edit:
-        // a break put in splits a paragraph, and the part after it may be
-        // kept as a new block with no count of its own yet.
+        // Up to the piece that holds the first character after the edit: a
+        // break put in splits a piece, and the part after it may be kept as
+        // a new block with no count of its own yet.
         QTextDocument* d = document();
         const QTextBlock first = d->findBlock(from);
         const QTextBlock last = d->findBlock(end);
         Recount(first.isValid() ? first : d->lastBlock(), last.isValid() ? last : d->lastBlock());
     });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ReceiveTextView::OnScrolled);
+}
+
+void ReceiveTextView::InsertAtStart(const QString& text)
+{
+    Insert(End::Start, text);
+}
+
+void ReceiveTextView::AppendAtEnd(const QString& text)
+{
+    Insert(End::Finish, text);
+}
+
+void ReceiveTextView::Insert(End end, const QString& text)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int linesBefore = document()->lineCount();
+    const int placeBefore = bar->value();
+    m_positioning = true;
+    QTextCursor cursor(document());
+    cursor.movePosition(end == End::Start ? QTextCursor::Start : QTextCursor::End);
+    const int from = cursor.position();
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    CutAtWraps(from, cursor.position());
+    cursor.endEditBlock();
+    // As replacing an empty selection leaves it: the caret after the text.
+    setTextCursor(cursor);
+    if (!m_away)
+        bar->setValue(end == End::Start ? 0 : bar->maximum());
+    else if (end == End::Start && placeBefore > 0)
+        bar->setValue(placeBefore + document()->lineCount() - linesBefore); // the same lines stay in sight
+    else
+        bar->setValue(placeBefore);
+    m_positioning = false;
+}
+
+void ReceiveTextView::SetText(const QString& text)
+{
+    m_positioning = true;
+    setPlainText(QString());
+    if (!text.isEmpty()) {
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.insertText(text);
+        CutAtWraps(0, cursor.position());
+        cursor.endEditBlock();
+        setTextCursor(QTextCursor(document()));
+    }
+    m_away = false;
+    verticalScrollBar()->setValue(0);
+    m_positioning = false;
+}
+
+void ReceiveTextView::CutAtWraps(int from, int to)
+{
+    QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    QTextCursor end(doc);
+    end.setPosition(to); // moves on as breaks go in before it
+    QTextCursor cut(doc);
+    std::vector<int> starts;
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= end.position();) {
+        const QTextBlock next = block.next();
+        layout->blockBoundingRect(block); // lays the piece out if it is not yet
+        const QTextLayout* lines = block.layout();
+        starts.clear();
+        for (int i = 1; lines && i < lines->lineCount(); ++i)
+            starts.push_back(lines->lineAt(i).textStart());
+        // From the last line up, so the earlier starts stay where they are.
+        const int base = block.position();
+        for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+            cut.setPosition(base + *it);
+            cut.insertBlock();
+            cut.block().setUserState(kContinued);
+        }
+        block = next;
+    }
 }
 
 void ReceiveTextView::Recount(QTextBlock block, const QTextBlock& last) const
 {
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
     for (; block.isValid(); block = block.next()) {
-        layout->blockBoundingRect(block); // lays the paragraph out if it is not yet
+        layout->blockBoundingRect(block); // lays the piece out if it is not yet
         const QTextLayout* lines = block.layout();
         block.setLineCount(std::max(1, lines ? lines->lineCount() : 0));
         if (block == last) break;
@@ -53,24 +149,116 @@ void ReceiveTextView::Recount(QTextBlock block, const QTextBlock& last) const
 
 int ReceiveTextView::LineCount() const
 {
-    if (m_allStale) {
-        // Cleared first: a width change that this layout causes (a scroll
-        // bar coming or going) marks everything again for the next count.
-        m_allStale = false;
-        Recount(document()->firstBlock(), document()->lastBlock());
-    }
     return std::max(1, document()->lineCount());
+}
+
+QString ReceiveTextView::Text() const
+{
+    return TextBetween(0, document()->characterCount());
+}
+
+QString ReceiveTextView::TextBetween(int from, int to) const
+{
+    QString text;
+    const QTextDocument* doc = document();
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const int start = std::max(from, block.position());
+        if (start > from && !Continues(block)) text += QLatin1Char('\n');
+        const int stop = std::min(to, block.position() + block.length() - 1);
+        if (stop > start) text += block.text().mid(start - block.position(), stop - start);
+    }
+    return text;
+}
+
+int ReceiveTextView::TrueOffset(int position) const
+{
+    return int(TextBetween(0, position).size());
+}
+
+int ReceiveTextView::PositionOf(int offset) const
+{
+    // Walks the pieces: a continuation's break has no place in the text.
+    const QTextDocument* doc = document();
+    int seen = 0;
+    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
+        if (block != doc->firstBlock() && !Continues(block)) ++seen;
+        const int length = block.length() - 1;
+        if (offset <= seen + length) return block.position() + std::max(0, offset - seen);
+        seen += length;
+    }
+    return doc->characterCount() - 1;
+}
+
+void ReceiveTextView::Rewrap()
+{
+    const int width = viewport()->width();
+    if (width == m_wrapWidth) return;
+    m_wrapWidth = width;
+    if (document()->isEmpty()) return;
+    const QString text = Text();
+    const int caret = TrueOffset(textCursor().position());
+    const bool away = m_away;
+    const int place = verticalScrollBar()->value();
+    SetText(text);
+    m_positioning = true;
+    QTextCursor cursor(document());
+    cursor.setPosition(PositionOf(caret));
+    setTextCursor(cursor);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(away ? std::min(place, bar->maximum()) : bar->maximum());
+    m_away = away;
+    m_positioning = false;
+}
+
+void ReceiveTextView::OnScrolled(int value)
+{
+    if (!m_positioning) m_away = value < verticalScrollBar()->maximum();
 }
 
 void ReceiveTextView::resizeEvent(QResizeEvent* event)
 {
-    if (event->oldSize().width() != event->size().width()) m_allStale = true;
-    QTextEdit::resizeEvent(event);
+    QPlainTextEdit::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width()) Rewrap();
 }
 
 void ReceiveTextView::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
-        m_allStale = true;
-    QTextEdit::changeEvent(event);
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        m_wrapWidth = -1;
+        Rewrap();
+    }
+}
+
+void ReceiveTextView::keyPressEvent(QKeyEvent* event)
+{
+    // A wrap point is no character: the delete keys take the one beside it.
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
+        const QTextBlock block = cursor.block();
+        if (event->key() == Qt::Key_Backspace && cursor.atBlockStart() && Continues(block) &&
+            block.previous().length() > 1) {
+            cursor.movePosition(QTextCursor::PreviousCharacter);
+            cursor.deletePreviousChar();
+            setTextCursor(cursor);
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && cursor.atBlockEnd() && Continues(block.next()) &&
+            block.next().length() > 1) {
+            cursor.movePosition(QTextCursor::NextCharacter);
+            cursor.deleteChar();
+            setTextCursor(cursor);
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+QMimeData* ReceiveTextView::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(TextBetween(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
 }

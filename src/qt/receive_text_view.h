@@ -1,22 +1,38 @@
 // The receive view: plain text, editable by the user, whose line count is
 // the lines as shown (every paragraph word-wrapped at the view's width).
 //
-// Each paragraph's number of lines is kept in the document's block tree
-// (QTextBlock::setLineCount), which sums it up as it goes, so the count costs
-// a look-up, not a walk over the text. The numbers are brought up to date for
-// what an edit touched as soon as the edit is laid out, and for everything
-// once more after a change of width or font.
+// Cost per insertion must not grow with what the view holds, also when frames
+// run on in one paragraph for megabytes. A text layout lays out a paragraph
+// whole, so no paragraph is kept longer than one shown line: the view cuts
+// each paragraph an insertion touched at the points where it wraps anyway,
+// and marks the pieces after a cut as continuations. A continuation's break
+// is not part of the text: the view's text, a copy and the delete keys treat
+// the pieces as the one paragraph they are. Only what is visible is painted
+// (QPlainTextEdit), and each piece's line count is kept in the document's
+// block tree, which sums it up, so the count is a look-up.
+//
+// The view follows the data: after an insertion at the end it shows the end,
+// after one at the start the start, unless the user has scrolled away to
+// read; then the lines the user reads stay where they are.
 #pragma once
 
+#include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTextEdit>
 
-class ReceiveTextView : public QTextEdit
+class ReceiveTextView : public QPlainTextEdit
 {
     Q_OBJECT
 
   public:
     explicit ReceiveTextView(QWidget* parent);
+
+    // Line breaks are '\n'. The caret ends after the inserted text.
+    void InsertAtStart(const QString& text);
+    void AppendAtEnd(const QString& text);
+    // Replaces everything; the view shows the start and follows again.
+    void SetText(const QString& text);
+    // The text as it was put in and edited: wrap points are no line breaks.
+    QString Text() const;
 
     // Wrapped lines included; 1 for an empty view.
     int LineCount() const;
@@ -24,15 +40,32 @@ class ReceiveTextView : public QTextEdit
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
   private:
-    // Lays out the paragraphs from `block` to `last` and keeps their counts.
+    enum class End { Start, Finish };
+    void Insert(End end, const QString& text);
+    // Cuts the paragraphs that hold positions `from` to `to` at their wrap points.
+    void CutAtWraps(int from, int to);
+    // Lays out the pieces from `block` to `last` and keeps their counts.
     void Recount(QTextBlock block, const QTextBlock& last) const;
+    // Cuts everything again for a new width or font.
+    void Rewrap();
+    // The text from `from` to `to` (document positions), wrap points left out.
+    QString TextBetween(int from, int to) const;
+    // A document position as an offset into Text(), and back.
+    int TrueOffset(int position) const;
+    int PositionOf(int offset) const;
+    void OnScrolled(int value);
 
     // Where the edit being applied lies, from contentsChange until the
     // layout has taken it in (contentsChanged).
     int m_editFrom = -1;
     int m_editEnd = -1;
-    // Every paragraph may have changed its lines (new width or font).
-    mutable bool m_allStale = true;
+    int m_wrapWidth = -1;
+    // The user has scrolled to a place other than the end.
+    bool m_away = false;
+    // The view itself is moving the scroll bar or the text.
+    bool m_positioning = false;
 };

@@ -1,6 +1,12 @@
 // Receive view and counters: each received byte is rendered into the
 // accumulation; a pause of 50 ms ends a frame, which is counted and, unless a
-// radio exchange owns the accumulation, moved to the end of the view at once.
+// radio exchange owns the accumulation, moved to the end of the view.
+//
+// A stream without pauses would show nothing for as long as it lasts and then
+// arrive in one huge insertion. So the running frame's text goes into the view
+// as it grows: every 150 ms, and whenever 4096 characters are waiting. Counting,
+// the frame's line break and the auto-clear rule stay with the frame: the
+// rule is applied once, when the frame's first text enters the view.
 #include "app/config_dlg.h"
 #include "terminal/hex_codec.h"
 
@@ -9,8 +15,34 @@ namespace
 
 constexpr unsigned kFrameTimer = 1;
 constexpr unsigned kFrameGapMs = 50;
+constexpr unsigned kShowTimer = 11;
+constexpr unsigned kShowEveryMs = 150;
+constexpr int kShowChunk = 4096;
 // A view of this many lines or more is emptied before the next frame goes in.
 constexpr int kAutoClearLines = 21;
+
+bool IsLeadByte(uint8_t b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+// How many bytes at the end of a running frame's text must wait for the rest:
+// the first half of a CP936 character, or a CR whose LF may follow. Shown
+// alone, either would appear otherwise than within its frame.
+int HeldBack(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        if (IsLeadByte(static_cast<uint8_t>(text[i]))) {
+            if (i + 1 == text.size()) return 1;
+            i += 2;
+        } else {
+            if (i + 1 == text.size() && text[i] == '\r') return 1;
+            ++i;
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -24,16 +56,58 @@ intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t)
     const bool textForm = m_chkTextDisplay.GetCheck() == 1 && m_bRadioBusy != 1;
     m_strByte = textForm ? TextForm(byte) : HexForm(byte);
     m_strRx += m_strByte;
+    if (m_bRadioBusy == 0) {
+        if (!m_bShowArmed) {
+            Host().SetTimer(kShowTimer, kShowEveryMs);
+            m_bShowArmed = true;
+        }
+        if (m_strRx.GetLength() >= kShowChunk) ShowRunningFrame();
+    }
     Host().SetTimer(kFrameTimer, kFrameGapMs);
     return 0;
+}
+
+void CConfigDlg::OnShowTimer(unsigned)
+{
+    Host().KillTimer(kShowTimer);
+    m_bShowArmed = false; // the next byte of the frame arms it again
+    if (m_bRadioBusy == 0) ShowRunningFrame();
+}
+
+void CConfigDlg::ShowRunningFrame()
+{
+    const int ready = m_strRx.GetLength() - HeldBack(m_strRx.bytes());
+    if (ready <= 0) return;
+    FrameEntersView();
+    m_viewRx.AppendAtEnd(m_strRx.Left(ready));
+    m_strRx = m_strRx.Mid(ready);
+}
+
+// The auto-clear rule, once per frame, before its first text goes in: so
+// afterwards the view holds the whole of the new frame.
+void CConfigDlg::FrameEntersView()
+{
+    if (m_bFrameShown) return;
+    m_bFrameShown = true;
+    if (m_chkAutoClear.GetCheck() == 1 && m_viewRx.GetLineCount() >= kAutoClearLines)
+        m_viewRx.SetWindowText(Text());
+}
+
+// The frame in progress is dropped (the port closes): the next one starts afresh.
+void CConfigDlg::ForgetRunningFrame()
+{
+    m_bShowArmed = false;
+    m_bFrameShown = false;
 }
 
 void CConfigDlg::OnFrameEnd(unsigned)
 {
     Host().KillTimer(kFrameTimer);
+    Host().KillTimer(kShowTimer);
+    m_bShowArmed = false;
     m_nRxFrames = AddWrapping(m_nRxFrames, 1);
-    if (m_chkAutoClear.GetCheck() == 1 && m_viewRx.GetLineCount() >= kAutoClearLines)
-        m_viewRx.SetWindowText(Text());
+    FrameEntersView();
+    m_bFrameShown = false;
     if (m_bRadioBusy == 0) {
         if (m_chkFrameBreak.GetCheck() == 1) m_strRx += "\r\n";
         // One insertion per frame, however many bytes it had.

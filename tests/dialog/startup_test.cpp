@@ -282,7 +282,7 @@ TEST(Shutdown, ClosingDuringLinkEstablishmentStopsItsChain)
     EXPECT_TRUE(wire->PeerTake().empty()) << "a step of the chain ran after the dialog closed";
 }
 
-TEST(Timers, ElevenTwelveAndThirtyFiveHaveNoCase)
+TEST(Timers, TwelveAndThirtyFiveHaveNoCaseAndElevenShowsNothingWithoutAFrame)
 {
     DialogHarness h;
     h.Start();
@@ -291,7 +291,7 @@ TEST(Timers, ElevenTwelveAndThirtyFiveHaveNoCase)
     for (unsigned id : {11u, 12u, 35u, 0u, 44u, 1000u})
         h.host.SetTimer(id, 100);
     h.host.Advance(350); // each fires three times: nothing handles them, nothing kills them
-    EXPECT_EQ(h.host.FireCount(11), 3);
+    EXPECT_EQ(h.host.FireCount(11), 1) << "the running frame's timer kills itself";
     EXPECT_EQ(h.host.FireCount(35), 3);
     EXPECT_EQ(Snap(h.host), before);
     EXPECT_TRUE(h.host.Boxes().empty());

@@ -2,6 +2,8 @@
 // the accumulation and the view, with the counters shown at each frame's end.
 #include "terminal_session.h"
 
+#include "terminal/hex_codec.h"
+
 #include <climits>
 
 namespace
@@ -133,6 +135,104 @@ TEST_F(TerminalReceive, AutoClearEmptiesAViewOfTwentyOneLinesBeforeTheNextFrame)
         host.Advance(100);
     }
     EXPECT_EQ(host.GetLineCount(IDC_RX_VIEW), 27);
+}
+
+TEST_F(TerminalReceive, AStreamWithoutPausesIsShownAsItGrowsYetCountsAsOneFrame)
+{
+    SetBox(IDC_TEXT_DISPLAY, 1);
+    SetBox(IDC_FRAME_BREAK, 1);
+    // A byte every 10 ms for `ms`: the view is never more than 200 ms behind.
+    auto stream = [&](int ms) {
+        std::string sent;
+        for (int t = 0; t < ms; t += 10) {
+            const auto byte = static_cast<uint8_t>('A' + t / 10 % 26);
+            PeerSends({byte});
+            sent += static_cast<char>(byte);
+            host.Advance(10);
+            EXPECT_GE(ViewBytes().size() + 20, sent.size()) << "at " << t << " ms";
+        }
+        return sent;
+    };
+    const int before = Insertions();
+    const std::string sent = stream(1000);
+    EXPECT_EQ(Label(IDC_RX_FRAMES), "0");
+    EXPECT_GE(Insertions() - before, 5);
+    host.Advance(100);
+    EXPECT_EQ(Label(IDC_RX_FRAMES), "1");
+    EXPECT_EQ(Label(IDC_RX_BYTES), "100");
+    EXPECT_EQ(ViewBytes(), sent + "\r\n") << "one line break, at the frame's end";
+
+    // A port closed during such a stream leaves nothing behind for the next one.
+    PeerSends({0x41});
+    host.Click(IDC_OPEN_CLOSE);
+    ASSERT_EQ(h.dlg.m_bPortOpen, 0);
+    OpenPort();
+    stream(400);
+}
+
+// Handed over in bulk, a frame goes into the view in bounded pieces, none of
+// which ends inside a CP936 character or between CR and LF.
+TEST_F(TerminalReceive, PiecesOfARunningFrameAreBoundedAndSplitNoCharacterOrLineBreak)
+{
+    struct Case {
+        const char* name;
+        int textDisplay;
+        std::string bytes;
+        std::string shown;
+    };
+    // The first piece is due as the lead byte C4 arrives, the second with the CR.
+    const std::string text = std::string(4095, 'A') + "\xC4\xE3" + std::string(4093, 'A') + "\r\nB";
+    std::string hexBytes, hexShown;
+    for (int i = 0; i < 3000; ++i) {
+        hexBytes += static_cast<char>(i);
+        hexShown += HexForm(static_cast<uint8_t>(i)).bytes();
+    }
+    const Case cases[] = {{"text form", 1, text, text}, {"hex form", 0, hexBytes, hexShown}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBox(IDC_TEXT_DISPLAY, c.textDisplay);
+        host.Click(IDC_CLEAR_RX);
+        const int before = Insertions();
+        for (char b : c.bytes)
+            h.dlg.OnMessage(WM_USER + 7, static_cast<uint8_t>(b), 1);
+        const std::vector<VirtualHost::Insertion>& all = host.Insertions(IDC_RX_VIEW);
+        ASSERT_GE(static_cast<int>(all.size()) - before, 2) << "shown before the frame ends";
+        for (size_t i = static_cast<size_t>(before); i < all.size(); ++i) {
+            const std::string& piece = all[i].text.bytes();
+            EXPECT_LE(piece.size(), 4096u + 2);
+            EXPECT_NE(piece.back(), '\xC4');
+            EXPECT_NE(piece.back(), '\r');
+        }
+        host.Advance(100);
+        EXPECT_EQ(ViewBytes(), c.shown);
+    }
+    EXPECT_EQ(Label(IDC_RX_FRAMES), "2");
+}
+
+TEST_F(TerminalReceive, AutoClearDecidesOnceAsAFrameBeginsToShow)
+{
+    SetBox(IDC_AUTO_CLEAR, 1);
+    SetBox(IDC_TEXT_DISPLAY, 1);
+    SetBox(IDC_FRAME_BREAK, 1);
+    for (int i = 0; i < 20; ++i) {
+        PeerSends({0x41});
+        host.Advance(100);
+    }
+    ASSERT_EQ(host.GetLineCount(IDC_RX_VIEW), 21);
+
+    // One frame of 60 lines, without a pause.
+    std::string frame;
+    for (int t = 0; t < 600; t += 10) {
+        PeerSends({'B', '\r', '\n'});
+        frame += "B\r\n";
+        host.Advance(10);
+        if (t == 200) EXPECT_EQ(ViewBytes().substr(0, 1), "B") << "cleared as its first piece went in";
+    }
+    host.Advance(100);
+    EXPECT_EQ(ViewBytes(), frame + "\r\n") << "the whole frame stays, past 21 lines";
+    PeerSends({0x43});
+    host.Advance(100);
+    EXPECT_EQ(ViewBytes(), "C\r\n");
 }
 
 TEST_F(TerminalReceive, ClearingWhileAFrameArrivesDiscardsItsBytesButCountsIt)

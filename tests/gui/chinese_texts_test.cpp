@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTextEdit>
 
 namespace
 {
@@ -33,7 +32,7 @@ TEST_F(ChineseTextsTest, EditBoxesContextMenusAreChinese)
 {
     Run([](QtHost& h) {
         const QStringList view =
-            ActionTexts(static_cast<QTextEdit*>(h.Control(IDC_RX_VIEW))->createStandardContextMenu());
+            ActionTexts(static_cast<QPlainTextEdit*>(h.Control(IDC_RX_VIEW))->createStandardContextMenu());
         const QStringList send =
             ActionTexts(static_cast<QPlainTextEdit*>(h.Control(IDC_SEND_BOX))->createStandardContextMenu());
         const QStringList line =

@@ -5,6 +5,7 @@
 #include "app/dialog_template.h"
 #include "app/resource.h"
 #include "qt/icons.h"
+#include "qt/receive_text_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextEdit>
 
 namespace
 {
@@ -59,8 +59,8 @@ bool HasKind(QWidget* w, ControlKind kind)
         return e && e->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
     }
     case ControlKind::RichEdit: {
-        auto* e = qobject_cast<QTextEdit*>(w);
-        return e && !e->acceptRichText() && !e->isReadOnly();
+        auto* e = qobject_cast<ReceiveTextView*>(w);
+        return e && !e->isReadOnly();
     }
     case ControlKind::Label:
     case ControlKind::Icon:

@@ -1,14 +1,18 @@
-// The receive view: CP936 insertions at either end, shown as characters, and
-// its line count: the lines as shown, a long paragraph wrapped at the view's
-// width counting once per line, as the program's auto-clear needs it.
+// The receive view: CP936 insertions at either end, shown as characters; its
+// line count: the lines as shown, a long paragraph wrapped at the view's width
+// counting once per line, as the program's auto-clear needs it; the text kept
+// whole where the view cuts long paragraphs; and where the view scrolls to.
 #include "gui_fixture.h"
 
 #include "app/config_dlg.h"
 #include "app/resource.h"
+#include "qt/receive_text_view.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include <QTest>
 
 #include <string>
 
@@ -17,16 +21,16 @@ namespace
 
 using ReceiveViewTest = GuiTest;
 
-QTextEdit* View(QtHost& h)
+ReceiveTextView* View(QtHost& h)
 {
-    return static_cast<QTextEdit*>(h.Control(IDC_RX_VIEW));
+    return static_cast<ReceiveTextView*>(h.Control(IDC_RX_VIEW));
 }
 
 // Lines as the user sees them, measured on the screen: from the top of the
 // first character to the top of the last, in lines of the view's font.
 int ShownLines(QtHost& h)
 {
-    QTextEdit* view = View(h);
+    ReceiveTextView* view = View(h);
     QTextCursor first(view->document());
     QTextCursor last(view->document());
     last.movePosition(QTextCursor::End);
@@ -47,17 +51,17 @@ TEST_F(ReceiveViewTest, InsertionsShowTheirCp936CharactersAndInvalidBytesAsRepla
 {
     Run([](QtHost& h) {
         h.AppendAtEnd(IDC_RX_VIEW, Text("AB\xC4\xE3\xBA\xC3\xFF")); // "AB", 你好, an invalid byte
-        EXPECT_EQ(View(h)->toPlainText(), QString::fromUtf8("AB你好\xEF\xBF\xBD"));
+        EXPECT_EQ(View(h)->Text(), QString::fromUtf8("AB你好\xEF\xBF\xBD"));
         h.InsertAtStart(IDC_RX_VIEW, Ui("电台连通\r\n"));
         h.AppendAtEnd(IDC_RX_VIEW, Text("55 AB "));
-        EXPECT_EQ(View(h)->toPlainText(), QString::fromUtf8("电台连通\nAB你好\xEF\xBF\xBD"
-                                                            "55 AB "));
+        EXPECT_EQ(View(h)->Text(), QString::fromUtf8("电台连通\nAB你好\xEF\xBF\xBD"
+                                                     "55 AB "));
         EXPECT_EQ(h.GetWindowText(IDC_RX_VIEW), Ui("电台连通\r\nAB你好?55 AB "));
         // Kept editable by the user, with no undo record of the insertions.
         EXPECT_FALSE(View(h)->isReadOnly());
         EXPECT_FALSE(View(h)->document()->isUndoAvailable());
         h.SetWindowText(IDC_RX_VIEW, "");
-        EXPECT_EQ(View(h)->toPlainText(), "");
+        EXPECT_EQ(View(h)->Text(), "");
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 1);
     });
 }
@@ -98,7 +102,7 @@ TEST_F(ReceiveViewTest, AParagraphWiderThanTheViewCountsEveryLineItIsShownOn)
         for (int i = 1; i <= 12; ++i) {
             h.AppendAtEnd(IDC_RX_VIEW, frame);
             SCOPED_TRACE(i);
-            ASSERT_EQ(View(h)->document()->blockCount(), 1);
+            ASSERT_EQ(View(h)->Text().size(), i * frame.GetLength()) << "one paragraph";
             EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
             wrapped = h.GetLineCount(IDC_RX_VIEW);
         }
@@ -115,9 +119,11 @@ TEST_F(ReceiveViewTest, AParagraphWiderThanTheViewCountsEveryLineItIsShownOn)
         EXPECT_GE(withTop, wrapped + 3 + 2) << "288 characters wrap too";
 
         // A narrower view wraps into more lines; the count follows its width.
-        QTextEdit* view = View(h);
+        ReceiveTextView* view = View(h);
+        const QString whole = view->Text();
         const QRect wide = view->geometry();
         view->setGeometry(wide.adjusted(0, 0, -wide.width() / 2, 0));
+        EXPECT_EQ(view->Text(), whole);
         EXPECT_GT(h.GetLineCount(IDC_RX_VIEW), withTop);
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
         view->setGeometry(wide);
@@ -131,7 +137,7 @@ TEST_F(ReceiveViewTest, AParagraphWiderThanTheViewCountsEveryLineItIsShownOn)
 TEST_F(ReceiveViewTest, ParagraphsOutOfSightCountAsTheyWouldBeShownAtEitherWidth)
 {
     Run([](QtHost& h) {
-        QTextEdit* view = View(h);
+        ReceiveTextView* view = View(h);
         const QRect wide = view->geometry();
         const QRect narrow = wide.adjusted(0, 0, -wide.width() / 2, 0);
         const std::string paragraph = HexFrame() + HexFrame();
@@ -158,13 +164,126 @@ TEST_F(ReceiveViewTest, ParagraphsOutOfSightCountAsTheyWouldBeShownAtEitherWidth
             h.InsertAtStart(IDC_RX_VIEW, Text(ten));
         }
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 60 * wideLines + 1);
-        // So much text brings the scroll bar, which narrows the text.
-        ASSERT_TRUE(WaitUntil([&] { return view->verticalScrollBar()->isVisible(); }));
-        EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
         view->setGeometry(narrow);
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 60 * narrowLines + 1);
         view->setGeometry(wide);
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 60 * wideLines + 1);
+    });
+}
+
+// Long paragraphs are cut where they wrap: the text stays whole for the
+// program, for a copy and for the delete keys, in both display forms.
+TEST_F(ReceiveViewTest, WrappedParagraphsKeepTheirTextForCopyAndEditing)
+{
+    struct Case {
+        const char* name;
+        std::string paragraph; // CP936
+    };
+    std::string chinese;
+    for (int i = 0; i < 150; ++i)
+        chinese += "\xC4\xE3\xBA\xC3"; // 你好
+    const Case cases[] = {
+        {"hex form wraps at spaces",
+         HexFrame() + HexFrame() + HexFrame() + HexFrame() + HexFrame() + HexFrame()},
+        {"text without spaces wraps anywhere", std::string(700, 'A')},
+        {"CP936 characters", chinese},
+    };
+    Run([&](QtHost& h) {
+        ReceiveTextView* view = View(h);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string& p = c.paragraph;
+            h.SetWindowText(IDC_RX_VIEW, "");
+            h.AppendAtEnd(IDC_RX_VIEW, Text(p.substr(0, 500)));
+            h.AppendAtEnd(IDC_RX_VIEW, Text(p.substr(500) + "\r\n"));
+            h.InsertAtStart(IDC_RX_VIEW, Text(p + "\r\n"));
+            ASSERT_GE(h.GetLineCount(IDC_RX_VIEW), 2 * 3 + 1) << "each paragraph wraps";
+            EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
+            EXPECT_EQ(h.GetWindowText(IDC_RX_VIEW), Text(p + "\r\n" + p + "\r\n"));
+            const QString whole = view->Text();
+
+            view->selectAll();
+            view->copy();
+            EXPECT_EQ(QApplication::clipboard()->text(), whole);
+
+            // At the start of the second shown line, the keys act on characters.
+            const int spacing = view->cursorRect(QTextCursor(view->document())).height();
+            view->setFocus();
+            auto atSecondLine = [&] {
+                view->setTextCursor(view->cursorForPosition(QPoint(2, spacing + spacing / 2)));
+            };
+            struct Key {
+                Qt::Key key;
+                int grows;
+                int breaks;
+            };
+            for (const Key k :
+                 {Key{Qt::Key_Backspace, -1, 0}, Key{Qt::Key_Delete, -1, 0}, Key{Qt::Key_X, 1, 0}}) {
+                const QString before = view->Text();
+                atSecondLine();
+                if (k.key == Qt::Key_Delete) view->moveCursor(QTextCursor::PreviousCharacter);
+                QTest::keyClick(view, k.key);
+                EXPECT_EQ(view->Text().size(), before.size() + k.grows) << k.key;
+                EXPECT_EQ(view->Text().count('\n'), before.count('\n') + k.breaks) << k.key;
+                EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h)) << k.key;
+            }
+        }
+    });
+}
+
+// Lines with their number, one per insertion at the end.
+void AppendLines(QtHost& h, int first, int count)
+{
+    for (int i = first; i < first + count; ++i)
+        h.AppendAtEnd(IDC_RX_VIEW, Text("line " + std::to_string(i) + "\r\n"));
+}
+
+// The text of the first line in sight.
+QString TopLine(QtHost& h)
+{
+    return View(h)->cursorForPosition(QPoint(2, 2)).block().text();
+}
+
+TEST_F(ReceiveViewTest, ViewFollowsTheDataUnlessTheUserScrolledAwayToRead)
+{
+    Run([](QtHost& h) {
+        ReceiveTextView* view = View(h);
+        QScrollBar* bar = view->verticalScrollBar();
+        AppendLines(h, 0, 60);
+        ASSERT_GT(bar->maximum(), 0) << "more lines than fit";
+        EXPECT_EQ(bar->value(), bar->maximum()) << "the end is shown";
+        const int end = view->document()->characterCount() - 1;
+        EXPECT_EQ(view->textCursor().position(), end) << "the caret after the frame";
+
+        view->selectAll(); // a selection is replaced by the caret, as before any insertion
+        h.InsertAtStart(IDC_RX_VIEW, Ui("写入频率成功\r\n"));
+        EXPECT_EQ(bar->value(), 0) << "a log line at the top is shown";
+        EXPECT_EQ(TopLine(h), QString::fromUtf8("写入频率成功"));
+        EXPECT_FALSE(view->textCursor().hasSelection());
+        EXPECT_EQ(view->textCursor().position(), 7) << "the caret after the log line";
+        AppendLines(h, 60, 1);
+        EXPECT_EQ(bar->value(), bar->maximum());
+
+        // The user scrolls up to read: new text at either end leaves those lines in sight.
+        for (int i = 0; i < 5; ++i)
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        const QString reading = TopLine(h);
+        ASSERT_LT(bar->value(), bar->maximum());
+        ASSERT_GT(bar->value(), 0);
+        AppendLines(h, 61, 5);
+        EXPECT_EQ(TopLine(h), reading);
+        h.InsertAtStart(IDC_RX_VIEW, Ui("电台连通\r\n读取成功\r\n"));
+        EXPECT_EQ(TopLine(h), reading);
+        EXPECT_EQ(view->textCursor().position(), 10) << "the caret still follows the insertions";
+
+        // Back at the end, the view follows again; so it does after a clear.
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        AppendLines(h, 66, 3);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        h.SetWindowText(IDC_RX_VIEW, "");
+        AppendLines(h, 0, 60);
+        EXPECT_EQ(bar->value(), bar->maximum());
     });
 }
 
@@ -214,14 +333,13 @@ TEST_F(ReceiveViewDialogTest, RunOnFramesAreClearedOnceTheyFill21ShownLines)
         h.SetCheck(IDC_FRAME_BREAK, 0);
         h.SetCheck(IDC_AUTO_CLEAR, 1);
         h.SetCheck(IDC_TEXT_DISPLAY, 0);
-        QTextEdit* view = View(h);
+        ReceiveTextView* view = View(h);
 
         int frames = 0;
         while (h.GetLineCount(IDC_RX_VIEW) < 21 && frames < 1000) {
             ReceiveFrame(dlg);
             ++frames;
-            ASSERT_EQ(view->document()->blockCount(), 1) << "frames run on in one paragraph";
-            ASSERT_EQ(view->toPlainText().size(), frames * frame.size()) << "appended, not cleared";
+            ASSERT_EQ(view->Text(), frame.repeated(frames)) << "frames run on in one paragraph";
         }
         ASSERT_GE(h.GetLineCount(IDC_RX_VIEW), 21) << "wrapped lines reach the limit";
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
@@ -229,7 +347,7 @@ TEST_F(ReceiveViewDialogTest, RunOnFramesAreClearedOnceTheyFill21ShownLines)
 
         // The next frame end clears the view first: only its own text stays.
         ReceiveFrame(dlg);
-        EXPECT_EQ(view->toPlainText(), frame);
+        EXPECT_EQ(view->Text(), frame);
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
         EXPECT_EQ(h.GetWindowText(IDC_RX_FRAMES), Text(std::to_string(frames + 1)));
 
@@ -241,11 +359,11 @@ TEST_F(ReceiveViewDialogTest, RunOnFramesAreClearedOnceTheyFill21ShownLines)
         while (h.GetLineCount(IDC_RX_VIEW) < 21 && frames < 1000) {
             ReceiveFrame(dlg);
             ++frames;
-            ASSERT_EQ(view->document()->blockCount(), frames + 1);
+            ASSERT_EQ(view->Text(), (frame + "\n").repeated(frames));
         }
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
         ReceiveFrame(dlg);
-        EXPECT_EQ(view->toPlainText(), frame + "\n") << "cleared after " << frames << " frames";
+        EXPECT_EQ(view->Text(), frame + "\n") << "cleared after " << frames << " frames";
     });
 }
 

@@ -7,13 +7,13 @@
 #include "app/resource.h"
 #include "port_link.h"
 #include "pty.h"
+#include "qt/receive_text_view.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QTest>
-#include <QTextEdit>
 
 #include <filesystem>
 #include <string>
@@ -43,7 +43,7 @@ class TerminalEndToEnd : public ProgramSession
         ASSERT_EQ(Widget<QAbstractButton>(id)->isChecked(), checked);
     }
     std::string Label(int id) { return Widget<QLabel>(id)->text().toStdString(); }
-    QString View() { return Widget<QTextEdit>(IDC_RX_VIEW)->toPlainText(); }
+    QString View() { return Widget<ReceiveTextView>(IDC_RX_VIEW)->Text(); }
     bool WaitForLabel(int id, const std::string& value)
     {
         return WaitUntil([&] { return Label(id) == value; }, 10000);
