@@ -99,6 +99,7 @@ int CConfigDlg::OnInitDialog()
 
     RestoreSendBox();
     RestoreFrequencies();
+    RestoreSettings();
     return 1;
 }
 
@@ -175,6 +176,7 @@ intptr_t CConfigDlg::OnMessage(unsigned message, uintptr_t wParam, intptr_t lPar
 void CConfigDlg::OnDestroy()
 {
     SaveSendBox();
+    SaveSettings();
     for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         m_host.KillTimer(id);
     m_comPort.RequestClose();

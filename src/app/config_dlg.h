@@ -52,6 +52,11 @@ class CConfigDlg : public DialogProcedure
     void SaveSendBox();
     void SaveFrequencies();
 
+    // --- Remembered settings (app/settings_file.cpp) ---
+    void RestoreSettings(); // after the two files at start-up
+    void ApplySetting(const Text& key, const Text& value);
+    void SaveSettings(); // at shut-down, after the send box
+
     // --- Receive view and counters (terminal/receive_view.cpp) ---
     intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam);
     void OnFrameEnd(unsigned id); // timer 1

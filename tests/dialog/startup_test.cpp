@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -398,6 +400,132 @@ TEST(Files, AnUnusableDataFolderIsSkippedSilently)
     h.Close();
     EXPECT_TRUE(h.host.Boxes().empty());
     EXPECT_FALSE(h.ReadSendBoxFile());
+}
+
+// What a user set, as the settings that restore it. Ports COM1 and COM3 exist.
+struct Remembered {
+    int port;
+    int baud;
+    int textDisplay, textSend, autoClear, frameBreak;
+    std::string period;
+};
+
+Remembered Seen(const DialogHarness& h)
+{
+    return {h.host.GetCurSel(IDC_PORT),        h.host.GetCurSel(IDC_BAUD),
+            h.host.GetCheck(IDC_TEXT_DISPLAY), h.host.GetCheck(IDC_TEXT_SEND),
+            h.host.GetCheck(IDC_AUTO_CLEAR),   h.host.GetCheck(IDC_FRAME_BREAK),
+            h.host.TextUtf8(IDC_PERIOD)};
+}
+
+bool operator==(const Remembered& a, const Remembered& b)
+{
+    return std::tie(a.port, a.baud, a.textDisplay, a.textSend, a.autoClear, a.frameBreak, a.period) ==
+           std::tie(b.port, b.baud, b.textDisplay, b.textSend, b.autoClear, b.frameBreak, b.period);
+}
+
+void PrintTo(const Remembered& r, std::ostream* os)
+{
+    *os << "port " << r.port << " baud " << r.baud << " checks " << r.textDisplay << r.textSend << r.autoClear
+        << r.frameBreak << " period " << r.period;
+}
+
+const Remembered kStartUp = {0, 0, 1, 1, 1, 0, "1000"};
+
+std::string SettingsPath(const DialogHarness& h)
+{
+    return h.DataFolder() + "settings.ini";
+}
+
+TEST(RememberedSettings, WhatTheUserSetComesBackAtTheNextStart)
+{
+    std::optional<std::string> saved;
+    {
+        DialogHarness first;
+        first.AttachWire(1);
+        first.AttachWire(3);
+        first.Start();
+        first.host.Select(IDC_PORT, 1);
+        first.host.Select(IDC_BAUD, 2);
+        first.host.SetCheck(IDC_TEXT_DISPLAY, 0);
+        first.host.SetCheck(IDC_TEXT_SEND, 0);
+        first.host.SetCheck(IDC_AUTO_CLEAR, 0);
+        first.host.SetCheck(IDC_FRAME_BREAK, 1);
+        first.host.Type(IDC_PERIOD, "250");
+        first.host.Type(IDC_SEND_BOX, "55 AA");
+        first.Close();
+        saved = DialogHarness::ReadFile(SettingsPath(first));
+        EXPECT_EQ(first.ReadSendBoxFile(), "55 AA\r\n") << "the send box keeps its own file";
+        EXPECT_EQ(first.ReadFrequencyFile(), "");
+    }
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, "[k360]\r\nport=COM3\r\nbaud=38400\r\ntext_display=0\r\ntext_send=0\r\nauto_clear=0\r\n"
+                      "frame_break=1\r\nauto_send_ms=250\r\n");
+    DialogHarness next;
+    next.AttachWire(1);
+    next.AttachWire(3);
+    DialogHarness::WriteFile(SettingsPath(next), *saved);
+    next.Start();
+    EXPECT_EQ(Seen(next), (Remembered{1, 2, 0, 0, 0, 1, "250"}));
+    EXPECT_EQ(next.dlg.m_nAutoSendMs, 250u);
+    EXPECT_TRUE(next.host.Boxes().empty());
+}
+
+TEST(RememberedSettings, AFirstStartShowsTheStartUpStateAndSavingItChangesNothing)
+{
+    std::optional<std::string> saved;
+    {
+        DialogHarness first;
+        first.Start();
+        EXPECT_FALSE(DialogHarness::ReadFile(SettingsPath(first))) << "reading creates no settings file";
+        first.Close();
+        saved = DialogHarness::ReadFile(SettingsPath(first));
+    }
+    ASSERT_TRUE(saved);
+    DialogHarness next;
+    DialogHarness::WriteFile(SettingsPath(next), *saved);
+    next.Start();
+    for (const Expected& e : StartupTable())
+        ExpectControl(next.host, e);
+}
+
+TEST(RememberedSettings, AnOddFieldIsPassedOverAndTheOthersStillApply)
+{
+    const struct {
+        const char* what;
+        std::string file;
+        Remembered seen;
+    } cases[] = {
+        {"not a settings file", std::string("\xFF\xFE\0\x01garbage\r\n\x80=\x81\r\n", 18), kStartUp},
+        {"empty", "", kStartUp},
+        {"values out of range",
+         "port=COM7\nbaud=57600\ntext_display=2\ntext_send=yes\nauto_clear=-1\nframe_break=\nauto_send_ms="
+         "0\n",
+         kStartUp},
+        {"periods that are no plain number",
+         "auto_send_ms=-5\nauto_send_ms=1234567890\nauto_send_ms=12abc\nauto_send_ms= \n", kStartUp},
+        {"one good field among odd ones",
+         "baud=fast\nframe_break=1\nport=\nauto_send_ms=1e3\n",
+         {0, 0, 1, 1, 1, 1, "1000"}},
+        {"spaces, comments, unknown keys and no section",
+         "; remembered\n  port = COM3 \nvolume=11\n[other]\n=1\nbaud\nauto_send_ms=0040\n",
+         {1, 0, 1, 1, 1, 0, "40"}},
+        {"a later value wins", "baud=19200\nbaud=9600\nbaud=38400\nbaud=1\n", {0, 2, 1, 1, 1, 0, "1000"}},
+        {"an overlong line",
+         "port=COM3" + std::string(300, ' ') + "\nauto_clear=0\n",
+         {0, 0, 1, 1, 0, 0, "1000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogHarness h;
+        h.AttachWire(1);
+        h.AttachWire(3);
+        DialogHarness::WriteFile(SettingsPath(h), c.file);
+        h.Start();
+        EXPECT_EQ(Seen(h), c.seen);
+        EXPECT_TRUE(h.host.Boxes().empty());
+        EXPECT_EQ(h.ReadSendBoxFile(), "") << "the two files are created as before";
+    }
 }
 
 } // namespace
