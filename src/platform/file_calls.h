@@ -7,7 +7,8 @@
 #include <string>
 
 struct FileCalls {
-    // An existing file for reading: a handle >= 0, or -1.
+    // An existing regular file for reading (a link to one is followed): a
+    // handle >= 0, or -1.
     std::function<int(const std::string& path)> openRead;
     // Creates the file empty when missing; an existing file is never truncated.
     std::function<bool(const std::string& path)> createIfMissing;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -149,6 +150,14 @@ TEST_F(StdioFileTest, OpenModesCreateAndTruncateOnlyAsAsked)
     const std::string absent = Path("absent.txt");
     EXPECT_FALSE(reader.Open(absent, StdioFile::ReadExisting));
     EXPECT_FALSE(fs::exists(absent));
+
+    // Only regular files are read: neither a FIFO nor an endless device stops the reader.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", Path("zero"));
+    for (const char* odd : {"fifo", "zero"}) {
+        EXPECT_FALSE(reader.Open(Path(odd), StdioFile::ReadCreate)) << odd;
+        EXPECT_FALSE(reader.ReadString(line)) << odd;
+    }
 
     // A folder that does not exist: both opens fail, and nothing else breaks.
     const std::string nowhere = (m_dir / "missing" / "file.txt").string();

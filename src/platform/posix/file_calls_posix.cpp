@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -23,14 +24,30 @@ int OpenFile(const std::string& path, int flags)
     return RetryInterrupted([&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); });
 }
 
+// Only a regular file is read: a FIFO would stop the program until someone
+// writes to it, and a device such as /dev/zero never ends. Without blocking,
+// so that opening a FIFO to find that out cannot wait either.
+int OpenRegularFile(const std::string& path)
+{
+    const int fd = OpenFile(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 FileCalls SystemFileCalls()
 {
     FileCalls calls;
-    calls.openRead = [](const std::string& path) { return OpenFile(path, O_RDONLY); };
+    calls.openRead = [](const std::string& path) { return OpenRegularFile(path); };
     calls.createIfMissing = [](const std::string& path) {
-        const int fd = OpenFile(path, O_WRONLY | O_CREAT);
+        const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_NONBLOCK);
         if (fd < 0) return false;
         ::close(fd);
         return true;
