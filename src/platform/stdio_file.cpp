@@ -7,6 +7,7 @@ namespace
 
 constexpr size_t kChunk = 64 * 1024;
 constexpr int kNameAttempts = 16;
+constexpr const char* kSeparators = "/\\"; // a Windows path may use either
 
 // A name in the file's own folder, so that the replace stays one step on one
 // file system; hidden, so that a left-over after a crash does not show.
@@ -15,7 +16,7 @@ std::string TempNameBeside(const std::string& path)
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(kSeparators);
     const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
     std::string name = path.substr(0, nameAt) + "." + path.substr(nameAt) + ".";
     for (int i = 0; i < 8; ++i)
@@ -25,9 +26,9 @@ std::string TempNameBeside(const std::string& path)
 
 std::string FolderOf(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(kSeparators);
     if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
 } // namespace

@@ -1,64 +1,11 @@
 // The text-mode file: CR LF on disk, LF in the program, line-wise reading.
-#include "platform/stdio_file.h"
-
-#include "test_folders.h"
-
-#include <gtest/gtest.h>
+#include "stdio_file_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <string>
-#include <sys/stat.h>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace
 {
-
-class StdioFileTest : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        const char* build = std::getenv("K360_BUILD_DIR");
-        const fs::path base = build != nullptr ? fs::path(build) / "test-data" : fs::temp_directory_path();
-        fs::create_directories(base);
-        m_dir = MakeTempFolder(base.string(), "stdio-");
-        ASSERT_FALSE(m_dir.empty());
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-
-    std::string Path(const char* name = "file.txt") const { return (m_dir / name).string(); }
-    void Put(const std::string& bytes) const { std::ofstream(Path(), std::ios::binary) << bytes; }
-    std::string Bytes() const
-    {
-        std::ifstream in(Path(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::vector<std::string> ReadAll() const
-    {
-        StdioFile file;
-        EXPECT_TRUE(file.Open(Path(), StdioFile::ReadCreate));
-        std::vector<std::string> lines;
-        Text line("stale");
-        while (file.ReadString(line))
-            lines.push_back(line.bytes());
-        EXPECT_TRUE(line.IsEmpty()) << "the end of the file leaves the text empty";
-        EXPECT_FALSE(file.ReadString(line)) << "the end stays the end";
-        return lines;
-    }
-
-    fs::path m_dir;
-};
 
 TEST_F(StdioFileTest, ReadsLinesWithoutTheirLineEnds)
 {
@@ -151,14 +98,6 @@ TEST_F(StdioFileTest, OpenModesCreateAndTruncateOnlyAsAsked)
     EXPECT_FALSE(reader.Open(absent, StdioFile::ReadExisting));
     EXPECT_FALSE(fs::exists(absent));
 
-    // Only regular files are read: neither a FIFO nor an endless device stops the reader.
-    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", Path("zero"));
-    for (const char* odd : {"fifo", "zero"}) {
-        EXPECT_FALSE(reader.Open(Path(odd), StdioFile::ReadCreate)) << odd;
-        EXPECT_FALSE(reader.ReadString(line)) << odd;
-    }
-
     // A folder that does not exist: both opens fail, and nothing else breaks.
     const std::string nowhere = (m_dir / "missing" / "file.txt").string();
     EXPECT_FALSE(reader.Open(nowhere, StdioFile::ReadCreate));
@@ -167,15 +106,6 @@ TEST_F(StdioFileTest, OpenModesCreateAndTruncateOnlyAsAsked)
     writer.Write(Text("lost\n"));
     writer.Close();
     EXPECT_FALSE(fs::exists(m_dir / "missing"));
-}
-
-// The folder's entries other than the file itself: a failed save leaves no temporary file.
-std::vector<std::string> OthersIn(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().filename() != "file.txt") names.push_back(entry.path().filename().string());
-    return names;
 }
 
 TEST_F(StdioFileTest, ASaveThatFailsAtAnyStepLeavesTheOldFile)
@@ -230,22 +160,6 @@ TEST_F(StdioFileTest, ASaveAppearsWholeAtClose)
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(Bytes(), big + "\r\n");
     EXPECT_TRUE(OthersIn(m_dir).empty());
-}
-
-TEST_F(StdioFileTest, SavingOverASymbolicLinkReplacesTheLinkNotItsTarget)
-{
-    const fs::path target = m_dir / "elsewhere.txt";
-    std::ofstream(target, std::ios::binary) << "someone else's\r\nfile\r\n";
-    fs::create_symlink(target, Path());
-    StdioFile file;
-    ASSERT_TRUE(file.Open(Path(), StdioFile::WriteTruncate));
-    file.Write(Text("saved\n"));
-    ASSERT_TRUE(file.Close());
-    EXPECT_FALSE(fs::is_symlink(Path()));
-    EXPECT_EQ(Bytes(), "saved\r\n");
-    std::ifstream in(target, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-              "someone else's\r\nfile\r\n");
 }
 
 } // namespace
