@@ -1,7 +1,9 @@
 #include "qt/virtual_screens.h"
 
+#include "platform/stdio_file.h"
+
 #include <charconv>
-#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -27,7 +29,7 @@ bool ParseScreenSize(std::string_view text, ScreenSize& out)
 
 std::string OffscreenPlatformWith(const std::vector<ScreenSize>& screens, const std::string& path)
 {
-    std::ofstream file(path, std::ios::trunc);
+    std::ostringstream file;
     // No window frames: a window's frame is then its own geometry, as the
     // tests measure it.
     file << "{\"windowFrameMargins\": false, \"screens\": [";
@@ -39,7 +41,11 @@ std::string OffscreenPlatformWith(const std::vector<ScreenSize>& screens, const 
         x += screens[i].width;
     }
     file << "]}\n";
-    file.close();
-    if (!file) return {};
+    // Saved whole: test programs running side by side write the same file,
+    // and none may read it half written.
+    StdioFile saved;
+    if (!saved.Open(path, StdioFile::WriteTruncate)) return {};
+    saved.Write(Text(file.str()));
+    if (!saved.Close()) return {};
     return "offscreen:configfile=" + path;
 }
