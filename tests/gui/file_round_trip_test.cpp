@@ -1,8 +1,13 @@
-// The two saved files through the real widgets: whatever bytes a file holds
-// come back from the edits and go out to the file again unchanged.
+// The saved files through the real widgets: whatever bytes the two text files
+// hold come back from the edits and go out to the file again unchanged, and
+// the remembered settings reach the controls and come back from them.
 #include "program_session.h"
 
 #include "app/resource.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 
 #include <filesystem>
 #include <fstream>
@@ -57,6 +62,26 @@ TEST_F(FileRoundTrip, StartAndCloseKeepEveryByteOfBothFiles)
         EXPECT_EQ(ReadBytes(Folder() + "digitalserial.txt"), line + "\r\n");
         EXPECT_EQ(ReadBytes(Folder() + "frequency.txt"), frequencies);
     }
+}
+
+TEST_F(FileRoundTrip, RememberedSettingsReachTheWidgetsAndComeBack)
+{
+    std::filesystem::create_directories(Folder());
+    const std::string settings = "baud=19200\r\ntext_display=0\r\ntext_send=0\r\nauto_clear=0\r\n"
+                                 "frame_break=1\r\nauto_send_ms=500\r\n";
+    WriteBytes(Folder() + "settings.ini", "[k360]\r\n" + settings);
+    RunProgram([&] {
+        EXPECT_EQ(Widget<QComboBox>(IDC_BAUD)->currentText(), "19200");
+        EXPECT_FALSE(Widget<QAbstractButton>(IDC_TEXT_DISPLAY)->isChecked());
+        EXPECT_FALSE(Widget<QAbstractButton>(IDC_TEXT_SEND)->isChecked());
+        EXPECT_FALSE(Widget<QAbstractButton>(IDC_AUTO_CLEAR)->isChecked());
+        EXPECT_TRUE(Widget<QAbstractButton>(IDC_FRAME_BREAK)->isChecked());
+        EXPECT_EQ(Widget<QLineEdit>(IDC_PERIOD)->text(), "500");
+    });
+    // The port line depends on the machine's ports; the rest is as it was.
+    const std::string saved = ReadBytes(Folder() + "settings.ini");
+    EXPECT_EQ(saved.rfind("[k360]\r\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find(settings), std::string::npos) << saved;
 }
 
 } // namespace
