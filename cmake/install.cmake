@@ -7,7 +7,18 @@ install(TARGETS k360 k360sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES res/k360.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES res/k360.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
 install(FILES res/k360.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES res/man/k360.1 res/man/k360sim.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Man pages compressed, as Debian keeps them (gzip -n: no time stamp, the
+# same bytes at every build).
+set(K360_MAN_PAGES)
+foreach(page k360.1 k360sim.1)
+  add_custom_command(OUTPUT man/${page}.gz
+                     COMMAND ${CMAKE_COMMAND} -E make_directory man
+                     COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/res/man/${page} > man/${page}.gz
+                     DEPENDS res/man/${page} VERBATIM)
+  list(APPEND K360_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${page}.gz)
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${K360_MAN_PAGES})
+install(FILES ${K360_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME k360)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

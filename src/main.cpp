@@ -27,13 +27,16 @@ int main(int argc, char** argv)
     int qtArgc = 1; // the options are ours, none is Qt's
     QtHost host(qtArgc, argv);
     ForgetHeadlessScreenFile();
+    bool saved = true; // a screenshot asked for and not saved fails the run
     if (!options.screenshot.empty()) {
-        host.SetShownHook([path = options.screenshot](QtHost& h) { ScreenshotThenClose(h, path); });
+        host.SetShownHook(
+            [&saved, path = options.screenshot](QtHost& h) { saved = ScreenshotThenClose(h, path); });
     } else if (DemoRequested()) {
         host.SetShownHook(StartDemo);
     } else if (headless) {
-        host.SetShownHook([](QtHost& h) { ScreenshotThenClose(h, HeadlessScreenshotPath()); });
+        host.SetShownHook([&saved](QtHost& h) { saved = ScreenshotThenClose(h, HeadlessScreenshotPath()); });
     }
     CConfigApp app(host);
-    return app.InitInstance();
+    const int result = app.InitInstance();
+    return saved ? result : 1;
 }

@@ -53,12 +53,14 @@ std::string HeadlessScreenshotPath()
     return QCoreApplication::applicationDirPath().toStdString() + "/k360-dialog.png";
 }
 
-void ScreenshotThenClose(QtHost& host, const std::string& path)
+bool ScreenshotThenClose(QtHost& host, const std::string& path)
 {
-    if (host.SaveScreenshot(path))
+    const bool saved = host.SaveScreenshot(path);
+    if (saved)
         std::printf("screenshot: %s\n", path.c_str());
     else
         std::fprintf(stderr, "could not save the screenshot to %s\n", path.c_str());
     std::fflush(stdout);
     host.CloseWindow();
+    return saved;
 }

@@ -14,5 +14,6 @@ bool PrepareHeadlessRun();
 void ForgetHeadlessScreenFile();
 // Where the headless run saves the dialog: k360-dialog.png beside the program.
 std::string HeadlessScreenshotPath();
-// Once the dialog is shown: save it to `path`, print the path, close it.
-void ScreenshotThenClose(QtHost& host, const std::string& path);
+// Once the dialog is shown: save it to `path`, print the path, close it;
+// false when it could not be saved.
+bool ScreenshotThenClose(QtHost& host, const std::string& path);

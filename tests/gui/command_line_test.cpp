@@ -54,6 +54,11 @@ TEST(CommandLine, HelpVersionAndErrorsOfBothPrograms)
         {"k360", {"COM1"}, 2, {}, {"unexpected argument COM1", "k360 --help"}},
         {"k360", {"--screenshot"}, 2, {}, {"--screenshot needs a file name"}},
         {"k360", {"--screenshot", shot}, 0, {"screenshot: " + shot}, {}},
+        {"k360",
+         {"--screenshot", home.filePath("no/such/folder/shot.png")},
+         1,
+         {},
+         {"could not save the screenshot"}},
         {"k360sim", {"--version"}, 0, {"k360sim 1.0.0.1\n"}, {}},
         {"k360sim",
          {"--help"},
@@ -70,8 +75,8 @@ TEST(CommandLine, HelpVersionAndErrorsOfBothPrograms)
             EXPECT_TRUE(o.out.contains(text)) << text.toStdString() << " not in:\n" << o.out.toStdString();
         for (const QString& text : c.err)
             EXPECT_TRUE(o.err.contains(text)) << text.toStdString() << " not in:\n" << o.err.toStdString();
-        // An error starts nothing and prints nothing else.
-        if (c.exitCode != 0) EXPECT_TRUE(o.out.isEmpty());
+        // A command line error starts nothing and prints nothing else.
+        if (c.exitCode == 2) EXPECT_TRUE(o.out.isEmpty());
     }
     EXPECT_TRUE(QFileInfo(shot).size() > 0);
 }
