@@ -122,6 +122,10 @@ void CheckConversion(const std::string& bytes)
     FUZZ_CHECK(ValidUtf8(utf8));
     // Where every byte had a character, the text converts back to the same bytes.
     if (utf8.find("\xEF\xBF\xBD") == std::string::npos) FUZZ_CHECK(Utf8ToCp936(utf8) == bytes);
+    // Carried through the widgets' form, every byte string comes back whole.
+    const std::string carried = Cp936ToUtf8(bytes, LoneBytes::Carry);
+    FUZZ_CHECK(ValidUtf8(carried));
+    FUZZ_CHECK(Utf8ToCp936(carried) == bytes);
     // Any input to the other direction gives bytes that convert to valid UTF-8.
     FUZZ_CHECK(ValidUtf8(Cp936ToUtf8(Utf8ToCp936(bytes))));
 }
