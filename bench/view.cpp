@@ -172,10 +172,12 @@ int main(int argc, char** argv)
                     cleared.firstUsPerFrame, cleared.lastUsPerFrame);
 
         Setup(dlg, hexLines, false);
+        const double emptyMb = ResidentMb();
         long frame = 0;
         Fill(dlg, frame, kMemoryBytes);
         rssMb = ResidentMb();
-        std::printf("view: 4 MiB shown in hex (%ld characters): rss %.1f MB\n", kMemoryBytes * 3, rssMb);
+        std::printf("view: 4 MiB shown in hex (%ld characters): rss %.1f MB, %.1f MB with the view empty\n",
+                    kMemoryBytes * 3, rssMb, emptyMb);
 
         for (const State* s : {&hexRunOn, &textRunOn}) {
             const double ms = Burst(dlg, *s);

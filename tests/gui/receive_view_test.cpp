@@ -342,6 +342,7 @@ TEST_F(ReceiveViewDialogTest, RunOnFramesAreClearedOnceTheyFill21ShownLines)
             ASSERT_EQ(view->Text(), frame.repeated(frames)) << "frames run on in one paragraph";
         }
         ASSERT_GE(h.GetLineCount(IDC_RX_VIEW), 21) << "wrapped lines reach the limit";
+        h.SaveScreenshot(BuildDir() + "/receive_view_run_on.png");
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
         EXPECT_GT(frames, 1);
 
