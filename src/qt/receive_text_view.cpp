@@ -18,6 +18,8 @@ namespace
 
 // The user state of a piece that continues the paragraph before it.
 constexpr int kContinued = 1;
+// A window being dragged to a new size resizes the view many times a second.
+constexpr int kRewrapAfterMs = 150;
 
 bool Continues(const QTextBlock& block)
 {
@@ -57,6 +59,9 @@ ReceiveTextView::ReceiveTextView(QWidget* parent) : QPlainTextEdit(parent)
         Recount(first.isValid() ? first : d->lastBlock(), last.isValid() ? last : d->lastBlock());
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ReceiveTextView::OnScrolled);
+    m_rewrapSoon.setSingleShot(true);
+    m_rewrapSoon.setInterval(kRewrapAfterMs);
+    connect(&m_rewrapSoon, &QTimer::timeout, this, &ReceiveTextView::Rewrap);
 }
 
 void ReceiveTextView::InsertAtStart(const QString& text)
@@ -149,6 +154,7 @@ void ReceiveTextView::Recount(QTextBlock block, const QTextBlock& last) const
 
 int ReceiveTextView::LineCount() const
 {
+    if (m_rewrapSoon.isActive()) const_cast<ReceiveTextView*>(this)->Rewrap();
     return std::max(1, document()->lineCount());
 }
 
@@ -192,6 +198,7 @@ int ReceiveTextView::PositionOf(int offset) const
 
 void ReceiveTextView::Rewrap()
 {
+    m_rewrapSoon.stop();
     const int width = viewport()->width();
     if (width == m_wrapWidth) return;
     m_wrapWidth = width;
@@ -219,7 +226,7 @@ void ReceiveTextView::OnScrolled(int value)
 void ReceiveTextView::resizeEvent(QResizeEvent* event)
 {
     QPlainTextEdit::resizeEvent(event);
-    if (event->oldSize().width() != event->size().width()) Rewrap();
+    if (event->oldSize().width() != event->size().width()) m_rewrapSoon.start();
 }
 
 void ReceiveTextView::changeEvent(QEvent* event)

@@ -18,6 +18,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTimer>
 
 class ReceiveTextView : public QPlainTextEdit
 {
@@ -50,7 +51,8 @@ class ReceiveTextView : public QPlainTextEdit
     void CutAtWraps(int from, int to);
     // Lays out the pieces from `block` to `last` and keeps their counts.
     void Recount(QTextBlock block, const QTextBlock& last) const;
-    // Cuts everything again for a new width or font.
+    // Cuts everything again for a new width or font. While a window is being
+    // resized this waits until the size holds still, unless the count is asked for.
     void Rewrap();
     // The text from `from` to `to` (document positions), wrap points left out.
     QString TextBetween(int from, int to) const;
@@ -64,6 +66,7 @@ class ReceiveTextView : public QPlainTextEdit
     int m_editFrom = -1;
     int m_editEnd = -1;
     int m_wrapWidth = -1;
+    QTimer m_rewrapSoon;
     // The user has scrolled to a place other than the end.
     bool m_away = false;
     // The view itself is moving the scroll bar or the text.
