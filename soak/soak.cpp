@@ -9,7 +9,7 @@
 // Ends with: soak: minutes=M sent_bytes=S echoed_bytes=E shown_bytes=V lost=L
 // rss_start_mb=A rss_end_mb=B, where S is what reached the device, E what it
 // sent back, V the hex bytes in the view, and L counts every byte missing,
-// extra or different between the three.
+// extra or different between what the dialog counted as sent, S, E and V.
 #include "app/config_app.h"
 #include "app/resource.h"
 #include "echo_peer.h"
@@ -76,9 +76,10 @@ void Click(QtHost& host, int id)
     QTest::mouseClick(host.Control(id), Qt::LeftButton);
 }
 
-void SetChecked(QtHost& host, int id, bool checked)
+bool SetChecked(QtHost& host, int id, bool checked)
 {
     if (host.GetCheck(id) != (checked ? 1 : 0)) Click(host, id);
+    return host.GetCheck(id) == (checked ? 1 : 0);
 }
 
 // The hex bytes of the view ("XX " each, line breaks between frames).
@@ -119,8 +120,12 @@ void Soak(QtHost& host, EchoPeer& peer, double minutes, Result& r)
         return;
     }
     RunFor(kQuietMs);
-    SetChecked(host, IDC_TEXT_DISPLAY, false);
-    SetChecked(host, IDC_TEXT_SEND, false);
+    // Hex both ways, and every byte kept in the view so that it can be counted.
+    if (!SetChecked(host, IDC_TEXT_DISPLAY, false) || !SetChecked(host, IDC_TEXT_SEND, false) ||
+        !SetChecked(host, IDC_AUTO_CLEAR, false)) {
+        std::fprintf(stderr, "soak: the check boxes cannot be set\n");
+        return;
+    }
     host.SetWindowText(IDC_SEND_BOX, Text(kFrame));
     host.SetWindowText(IDC_PERIOD, Text("30"));
     Click(host, IDC_CLEAR_RX);
@@ -158,10 +163,12 @@ void Soak(QtHost& host, EchoPeer& peer, double minutes, Result& r)
     uint64_t differ = 0;
     for (size_t i = 0; i < got.size() && i < shown.size(); ++i)
         if (got[i] != shown[i]) ++differ;
-    r.lost = gap(r.sent, r.echoed) + gap(r.echoed, r.shown) + differ;
-    std::printf("soak: detail tx_counter=%s rx_counter=%s differing_bytes=%llu\n",
-                host.GetWindowText(IDC_TX_BYTES).c_str(), host.GetWindowText(IDC_RX_BYTES).c_str(),
-                static_cast<unsigned long long>(differ));
+    // What the dialog counted as sent (7 bytes a frame) against what the device got.
+    const auto counted = static_cast<uint64_t>(AtoI(host.GetWindowText(IDC_TX_BYTES)));
+    r.lost = gap(counted, r.sent) + gap(r.sent, r.echoed) + gap(r.echoed, r.shown) + differ;
+    std::printf("soak: detail tx_frames=%s tx_counter=%llu rx_counter=%s differing_bytes=%llu\n",
+                host.GetWindowText(IDC_TX_FRAMES).c_str(), static_cast<unsigned long long>(counted),
+                host.GetWindowText(IDC_RX_BYTES).c_str(), static_cast<unsigned long long>(differ));
     r.ok = true;
 }
 
