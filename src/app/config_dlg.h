@@ -31,12 +31,14 @@ class CConfigDlg : public DialogProcedure
     int OnInitDialog() override;
     int PreTranslateMessage(const WindowMessage& message) override;
     void OnCommand(int controlId) override;  // the message map's click entries
+    void OnDropDown(int controlId) override; // app/port_selector.cpp
     void OnTimer(unsigned timerId) override; // dispatch to the timer cases
     intptr_t OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void OnDestroy() override;
 
     void DoDataExchange();
-    void FillPortSelector(); // start-up step 2
+    void FillPortSelector();   // start-up step 2
+    void RefillPortSelector(); // each time the list opens while the port is closed
     void OnPaint();
     int OnQueryDragIcon();
 

@@ -22,6 +22,7 @@ class Control
     bool IsWindowVisible() const { return m_host->IsWindowVisible(m_id); }
 
     int AddString(const Text& item) { return m_host->AddString(m_id, item); }
+    void ResetContent() { m_host->ResetContent(m_id); }
     int GetCount() const { return m_host->GetCount(m_id); }
     Text GetLBText(int index) const { return m_host->GetLBText(m_id, index); }
     int GetCurSel() const { return m_host->GetCurSel(m_id); }

@@ -31,6 +31,9 @@ class DialogProcedure
     virtual int OnInitDialog() = 0;
     virtual int PreTranslateMessage(const WindowMessage& message) = 0;
     virtual void OnCommand(int controlId) = 0; // button-clicked notification
+    // The user is opening the list of drop-down controlId; it shows the items
+    // it has once this returns.
+    virtual void OnDropDown(int /*controlId*/) {}
     virtual void OnTimer(unsigned timerId) = 0;
     // A message sent with SendMessage (from the monitor thread: WM_USER+n).
     virtual intptr_t OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
@@ -64,6 +67,7 @@ class WindowHost
 
     // Drop-down lists: index 0-based, -1 for no selection.
     virtual int AddString(int id, const Text& item) = 0; // returns the new index
+    virtual void ResetContent(int id) = 0;               // no items, no selection
     virtual int GetCount(int id) const = 0;
     virtual Text GetLBText(int id, int index) const = 0;
     virtual int GetCurSel(int id) const = 0;

@@ -2,6 +2,7 @@
 
 #include "qt/client_area.h"
 #include "qt/dialog_window.h"
+#include "qt/drop_down_list.h"
 #include "qt/icons.h"
 #include "qt/receive_text_view.h"
 #include "qt/screen_fit.h"
@@ -47,9 +48,11 @@ QWidget* MakeStatic(const ControlTemplate& c, QWidget* parent)
     return widget;
 }
 
-QComboBox* MakeDropDownList(const ControlTemplate& c, QWidget* parent)
+QComboBox* MakeDropDownList(const ControlTemplate& c, QWidget* parent,
+                            const std::function<void(int)>& onDropDown)
 {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new DropDownList(parent);
+    if (onDropDown) combo->onAboutToOpen = [onDropDown, id = c.id] { onDropDown(id); };
     combo->setEditable(false);
     for (std::string_view item : c.items)
         combo->addItem(FromUtf8(item));
@@ -65,7 +68,8 @@ QPlainTextEdit* MakeSendBox(QWidget* parent)
     return edit;
 }
 
-QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const std::function<void(int)>& onClick)
+QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const std::function<void(int)>& onClick,
+                     const std::function<void(int)>& onDropDown)
 {
     const int id = c.id;
     switch (c.kind) {
@@ -82,7 +86,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const std::funct
         return box;
     }
     case ControlKind::DropDownList:
-        return MakeDropDownList(c, parent);
+        return MakeDropDownList(c, parent, onDropDown);
     case ControlKind::Edit:
         return new QLineEdit(FromUtf8(c.caption), parent);
     case ControlKind::MultiLineEdit:
@@ -170,7 +174,8 @@ void GiveTextsRoom(const Made& made, int areaWidth)
 } // namespace
 
 BuiltDialog BuildDialog(const DialogTemplate& dialog, DialogWindow& window,
-                        std::function<void(int controlId)> onClick)
+                        std::function<void(int controlId)> onClick,
+                        std::function<void(int controlId)> onDropDown)
 {
     BuiltDialog built;
     built.base = FittingUnits(dialog, window.font(), WindowRoom(window.screen()));
@@ -179,7 +184,7 @@ BuiltDialog BuildDialog(const DialogTemplate& dialog, DialogWindow& window,
     QWidget* previousTabStop = nullptr;
     Made made;
     for (const ControlTemplate& c : dialog.controls) {
-        QWidget* widget = MakeControl(c, &area, onClick);
+        QWidget* widget = MakeControl(c, &area, onClick, onDropDown);
         made.emplace_back(&c, widget);
         widget->setGeometry(Geometry(c, widget, built.base));
         if (!c.visible) widget->setVisible(false);

@@ -21,6 +21,8 @@ struct BuiltDialog {
 // Creates every control of `dialog` on `window` at its converted position, in
 // template order (group boxes and labels first, beneath the rest), with the
 // tab order of the template. A click on a button or check box calls onClick
-// with its ID; a check box has toggled by then.
+// with its ID; a check box has toggled by then. A drop-down list about to open
+// its list calls onDropDown with its ID (when given) before it shows the items.
 BuiltDialog BuildDialog(const DialogTemplate& dialog, DialogWindow& window,
-                        std::function<void(int controlId)> onClick);
+                        std::function<void(int controlId)> onClick,
+                        std::function<void(int controlId)> onDropDown = nullptr);

@@ -103,9 +103,14 @@ int QtHost::RunModal(DialogProcedure& dialog)
     window.setFont(DialogFont(t));
     ApplyColours(&window);
 
-    BuiltDialog built = BuildDialog(t, window, [this](int id) {
-        if (m_dialog) m_dialog->OnCommand(id);
-    });
+    BuiltDialog built = BuildDialog(
+        t, window,
+        [this](int id) {
+            if (m_dialog) m_dialog->OnCommand(id);
+        },
+        [this](int id) {
+            if (m_dialog) m_dialog->OnDropDown(id);
+        });
     m_controls = std::move(built.controls);
     window.FitToScreen();
 
@@ -232,6 +237,11 @@ int QtHost::AddString(int id, const Text& item)
     // Adding to an empty list selects nothing by itself.
     c->setCurrentIndex(selected);
     return c->count() - 1;
+}
+
+void QtHost::ResetContent(int id)
+{
+    if (auto* c = qobject_cast<QComboBox*>(Control(id))) c->clear();
 }
 
 int QtHost::GetCount(int id) const

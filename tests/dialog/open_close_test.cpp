@@ -507,6 +507,35 @@ TEST_F(OpenClose, SelectorOffersTheListsPortsOneToNine)
     EXPECT_TRUE(s.host.Boxes().empty());
 }
 
+// Ports that come and go while the program runs show up the next time the
+// user opens the list; the choice stays with its name.
+TEST_F(OpenClose, SelectorIsRefilledEachTimeItsListOpens)
+{
+    Attach(3);
+    Attach(4);
+    Session s(m_roots);
+    s.host.Select(IDC_PORT, 1);
+    ASSERT_EQ(s.host.SelectedUtf8(IDC_PORT), "COM4");
+
+    const Pty& com1 = Attach(1); // plugged in after start-up
+    s.host.OpenList(IDC_PORT);
+    EXPECT_EQ(s.host.ItemsUtf8(IDC_PORT), (std::vector<std::string>{"COM1", "COM3", "COM4"}));
+    EXPECT_EQ(s.host.SelectedUtf8(IDC_PORT), "COM4");
+    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 0), Text(com1.SlavePath()));
+
+    fs::remove(m_ports / "COM4"); // the chosen one goes away: the first is chosen
+    s.host.OpenList(IDC_PORT);
+    EXPECT_EQ(s.host.ItemsUtf8(IDC_PORT), (std::vector<std::string>{"COM1", "COM3"}));
+    EXPECT_EQ(s.host.SelectedUtf8(IDC_PORT), "COM1");
+
+    fs::remove(m_ports / "COM1");
+    fs::remove(m_ports / "COM3");
+    s.host.OpenList(IDC_PORT);
+    EXPECT_EQ(s.host.GetCount(IDC_PORT), 0);
+    EXPECT_EQ(s.host.GetCurSel(IDC_PORT), -1);
+    EXPECT_TRUE(s.host.Boxes().empty());
+}
+
 TEST_F(OpenClose, SelectorStaysEmptyAfterTheEnumerationFails)
 {
     Attach(1);

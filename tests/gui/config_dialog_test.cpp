@@ -7,7 +7,11 @@
 #include "app/config_dlg.h"
 #include "app/resource.h"
 
+#include "pty.h"
+
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace
 {
@@ -107,6 +112,45 @@ TEST_F(ConfigDialogTest, StartsLegiblyOnTealSurvivesEscapeAndSavesTheSendBoxWhen
     EXPECT_TRUE(shown);
     // Closing ran the shut-down: the send box went to its file.
     EXPECT_EQ(ReadFile("digitalserial.txt"), "41 42\r\n");
+}
+
+// The real list opening: a port linked while the window is up is in the list
+// the user sees, and the chosen port stays chosen.
+TEST_F(ConfigDialogTest, OpeningThePortListShowsPortsLinkedSinceStartUp)
+{
+    const std::string ports = m_home.path().toStdString() + "/k360/ports/";
+    QDir().mkpath(QString::fromStdString(ports));
+    Pty com8, com9;
+    ASSERT_TRUE(com8.Ok() && com9.Ok());
+    ASSERT_EQ(symlink(com9.SlavePath().c_str(), (ports + "COM9").c_str()), 0);
+
+    static int argc = 1;
+    static char name[] = "gui_tests";
+    static char* argv[] = {name, nullptr};
+    QtHost host(argc, argv);
+    CConfigApp app(host);
+    bool shown = false;
+    host.SetShownHook([&](QtHost& h) {
+        shown = true;
+        auto* combo = static_cast<QComboBox*>(h.Control(IDC_PORT));
+        combo->setCurrentIndex(combo->findText("COM9"));
+        ASSERT_EQ(combo->currentText(), "COM9");
+        ASSERT_EQ(combo->findText("COM8"), -1);
+
+        ASSERT_EQ(symlink(com8.SlavePath().c_str(), (ports + "COM8").c_str()), 0);
+        QTest::mouseClick(combo, Qt::LeftButton);
+        EXPECT_TRUE(combo->view()->isVisible());
+        EXPECT_EQ(combo->findText("COM8"), combo->findText("COM9") - 1);
+        EXPECT_EQ(combo->currentText(), "COM9");
+        EXPECT_EQ(combo->itemData(combo->findText("COM8"), Qt::ToolTipRole).toString(),
+                  QString::fromStdString(com8.SlavePath()));
+        EXPECT_TRUE(
+            combo->view()->window()->grab().save(QString::fromStdString(BuildDir() + "/k360-port-list.png")));
+        combo->hidePopup();
+        h.CloseWindow();
+    });
+    EXPECT_EQ(app.InitInstance(), 0);
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

@@ -151,6 +151,7 @@ class RecordingHost : public WindowHost
     void ShowWindow(int, bool) override {}
     bool IsWindowVisible(int) const override { return true; }
     int AddString(int, const Text&) override { return 0; }
+    void ResetContent(int) override {}
     int GetCount(int) const override { return 0; }
     Text GetLBText(int, int) const override { return {}; }
     int GetCurSel(int) const override { return -1; }

@@ -303,6 +303,17 @@ void VirtualHost::TypeUtf8(int id, std::string_view utf8)
     Type(id, Text(Utf8ToCp936(utf8)));
 }
 
+void VirtualHost::OpenList(int id)
+{
+    RequireTestThread("OpenList");
+    ControlState* c = Find(id, "OpenList");
+    if (!UserCanReach(c) || c->kind != ControlKind::DropDownList) {
+        ADD_FAILURE() << "opening the list of control " << id << ", which a user cannot do";
+        return;
+    }
+    m_dialog->OnDropDown(id);
+}
+
 void VirtualHost::Select(int id, int index)
 {
     RequireTestThread("Select");
@@ -484,6 +495,16 @@ int VirtualHost::AddString(int id, const Text& item)
     c->items.push_back(item);
     c->tips.emplace_back();
     return static_cast<int>(c->items.size()) - 1;
+}
+
+void VirtualHost::ResetContent(int id)
+{
+    RequireTestThread("ResetContent");
+    ControlState* c = Find(id, "ResetContent");
+    if (c == nullptr) return;
+    c->items.clear();
+    c->tips.clear();
+    c->selection = -1;
 }
 
 int VirtualHost::GetCount(int id) const

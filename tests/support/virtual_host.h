@@ -154,6 +154,9 @@ class VirtualHost : public WindowHost
     void Type(int id, const Text& cp936);
     void Type(int id, const char* utf8) { TypeUtf8(id, utf8); }
     void TypeUtf8(int id, std::string_view utf8);
+    // Opens the list of a drop-down (enabled and visible): OnDropDown first,
+    // as a platform tells the dialog before it shows the items.
+    void OpenList(int id);
     // Picks an item of a drop-down list (enabled and visible, index in range).
     void Select(int id, int index);
     // (To put a control into a state directly, call the WindowHost operations
@@ -200,6 +203,7 @@ class VirtualHost : public WindowHost
     void ShowWindow(int id, bool show) override;
     bool IsWindowVisible(int id) const override;
     int AddString(int id, const Text& item) override;
+    void ResetContent(int id) override;
     int GetCount(int id) const override;
     Text GetLBText(int id, int index) const override;
     int GetCurSel(int id) const override;
