@@ -238,9 +238,10 @@ void AppendLines(QtHost& h, int first, int count)
         h.AppendAtEnd(IDC_RX_VIEW, Text("line " + std::to_string(i) + "\r\n"));
 }
 
-// The text of the first line in sight.
+// The text of the first line in sight, once what the view has queued is done.
 QString TopLine(QtHost& h)
 {
+    QCoreApplication::processEvents();
     return View(h)->cursorForPosition(QPoint(2, 2)).block().text();
 }
 
