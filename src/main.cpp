@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         host.SetShownHook(
             [&saved, path = options.screenshot](QtHost& h) { saved = ScreenshotThenClose(h, path); });
     } else if (DemoRequested()) {
-        host.SetShownHook(StartDemo);
+        host.SetShownHook([](QtHost& h) { StartDemo(h); });
     } else if (headless) {
         host.SetShownHook([&saved](QtHost& h) { saved = ScreenshotThenClose(h, HeadlessScreenshotPath()); });
     }

@@ -38,6 +38,14 @@ bool Fail(DWORD error)
     return false;
 }
 
+// A read that ended without a byte and without a fault: cancelled by a
+// purge, or ended by the read time-outs (Windows reports those as success
+// with no byte, Wine as ERROR_TIMEOUT).
+bool IsEndOfWait(DWORD error)
+{
+    return error == ERROR_OPERATION_ABORTED || error == ERROR_TIMEOUT;
+}
+
 char ParityLetter(BYTE parity)
 {
     switch (parity) {
@@ -246,11 +254,13 @@ class Win32SerialLine final : public SerialLine
                 return kReceived;
             }
             if (writeRequest.IsSet()) return kWriteRequested;
-            const bool watchDevice = !m_gone && StartWakeRead();
+            if (!m_gone) StartWakeRead();
             if (Buffered() > 0 || m_untold) continue;
+            // A read that ended at once without a byte is armed again.
+            if (!m_gone && !m_readPending) continue;
             HANDLE handles[3] = {reinterpret_cast<HANDLE>(stop.NativeHandle()),
                                  reinterpret_cast<HANDLE>(writeRequest.NativeHandle()), m_read.record.hEvent};
-            const DWORD which = WaitForMultipleObjects(watchDevice ? 3 : 2, handles, FALSE, INFINITE);
+            const DWORD which = WaitForMultipleObjects(m_readPending ? 3 : 2, handles, FALSE, INFINITE);
             if (which == WAIT_OBJECT_0 + 2) FinishWakeRead();
             if (which == WAIT_FAILED) return stop.IsSet() ? kStop : kWriteRequested;
         }
@@ -284,23 +294,20 @@ class Win32SerialLine final : public SerialLine
     }
 
     // Keeps one one-byte read pending as the wake-up for received bytes.
-    // False when the device can no longer be watched.
-    bool StartWakeRead()
+    void StartWakeRead()
     {
-        if (m_readPending) return true;
+        if (m_readPending) return;
         m_read.Restart();
         DWORD got = 0;
         if (ReadFile(m_handle, &m_wakeByte, 1, &got, &m_read.record)) {
             TakeWakeByte(got);
-            return !m_gone;
+            return;
         }
         const DWORD error = GetLastError();
-        if (error == ERROR_IO_PENDING) {
+        if (error == ERROR_IO_PENDING)
             m_readPending = true;
-            return true;
-        }
-        if (error != ERROR_OPERATION_ABORTED) MarkGone();
-        return false;
+        else if (!IsEndOfWait(error))
+            MarkGone();
     }
 
     void FinishWakeRead()
@@ -312,7 +319,7 @@ class Win32SerialLine final : public SerialLine
             return;
         }
         const DWORD error = GetLastError();
-        if (error != ERROR_OPERATION_ABORTED) MarkGone();
+        if (!IsEndOfWait(error)) MarkGone();
     }
 
     // A read that ended with its byte: that byte and whatever else waits.

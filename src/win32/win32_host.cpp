@@ -1,0 +1,511 @@
+#include "win32/win32_host.h"
+
+#include "app/dialog_template.h"
+#include "app/resource.h"
+#include "win32/dialog_resource.h"
+#include "win32/icons_win32.h"
+#include "win32/screenshot_win32.h"
+#include "win32/widget_text_win32.h"
+
+#include "win32/windows_api.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <algorithm>
+
+namespace
+{
+
+const wchar_t* const kApplicationTitle = L"ORVELIX-K360";
+// A delivery from the monitor thread: lParam points at the request.
+constexpr UINT kDeliverMessage = WM_APP + 7;
+constexpr UINT_PTR kTickTimer = 0x4B36; // the demo's and headless run's poll, apart from ids 1-43
+
+struct Delivery {
+    unsigned message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+
+HWND AsWindow(void* p)
+{
+    return static_cast<HWND>(p);
+}
+
+// The rich edit class of the newest library the system has.
+std::wstring LoadRichEdit()
+{
+    if (LoadLibraryW(L"Msftedit.dll") != nullptr) return L"RICHEDIT50W";
+    if (LoadLibraryW(L"riched20.dll") != nullptr) return L"RichEdit20W";
+    return L"EDIT";
+}
+
+std::wstring ControlText(HWND w)
+{
+    const int n = GetWindowTextLengthW(w);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    const int got = GetWindowTextW(w, text.data(), n + 1);
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+bool IsClass(HWND w, const wchar_t* name)
+{
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    return lstrcmpiW(cls, name) == 0;
+}
+
+bool IsRichEdit(HWND w)
+{
+    return IsClass(w, L"RICHEDIT50W") || IsClass(w, L"RichEdit20W");
+}
+
+// Every line break as CR LF, as an edit control keeps them.
+std::wstring WithCrLf(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\r') {
+            out += L"\r\n";
+            if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+        } else if (c == L'\n') {
+            out += L"\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A label as wide as its text with the dialog font: nothing wraps or is cut.
+void FitLabel(HWND label)
+{
+    const std::wstring text = ControlText(label);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT r{};
+    GetWindowRect(label, &r);
+    MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&r), 2);
+    SetWindowPos(label, nullptr, 0, 0, size.cx + 1, std::max<LONG>(r.bottom - r.top, size.cy),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- message boxes in the dialog's colours ----
+
+thread_local HHOOK t_boxHook = nullptr;
+thread_local HBRUSH t_boxBrush = nullptr;
+thread_local COLORREF t_boxText = 0;
+thread_local WNDPROC t_boxProc = nullptr;
+
+LRESULT CALLBACK BoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (t_boxBrush != nullptr && (message == WM_CTLCOLORDLG || message == WM_CTLCOLORSTATIC)) {
+        SetTextColor(reinterpret_cast<HDC>(wParam), t_boxText);
+        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        return reinterpret_cast<LRESULT>(t_boxBrush);
+    }
+    return CallWindowProcW(t_boxProc, w, message, wParam, lParam);
+}
+
+LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE && t_boxProc == nullptr) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        if (IsClass(box, L"#32770"))
+            t_boxProc = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BoxProc)));
+    }
+    return CallNextHookEx(t_boxHook, code, wParam, lParam);
+}
+
+INT_PTR CALLBACK DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(w, DWLP_USER, lParam);
+        return TRUE;
+    }
+    auto* host = reinterpret_cast<Win32Host*>(GetWindowLongPtrW(w, DWLP_USER));
+    if (host == nullptr) return FALSE;
+    const intptr_t result = host->HandleDialogMessage(message, wParam, lParam);
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return static_cast<INT_PTR>(result);
+    if (message == kDeliverMessage) {
+        SetWindowLongPtrW(w, DWLP_MSGRESULT, result);
+        return TRUE;
+    }
+    return result != 0 ? TRUE : FALSE;
+}
+
+} // namespace
+
+Win32Host::Win32Host() : m_guiThread(std::this_thread::get_id())
+{
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+}
+
+Win32Host::~Win32Host()
+{
+    Destroy();
+    for (auto& [id, icon] : m_icons)
+        DestroyIcon(static_cast<HICON>(icon));
+    if (m_backgroundBrush != nullptr) DeleteObject(static_cast<HBRUSH>(m_backgroundBrush));
+}
+
+bool Win32Host::OnGuiThread() const
+{
+    return std::this_thread::get_id() == m_guiThread;
+}
+
+void Win32Host::SetDialogBkColor(Rgb background, Rgb text)
+{
+    m_background = background;
+    m_textColour = text;
+    if (m_backgroundBrush != nullptr) DeleteObject(static_cast<HBRUSH>(m_backgroundBrush));
+    m_backgroundBrush = CreateSolidBrush(RGB(background.r, background.g, background.b));
+}
+
+int Win32Host::RunModal(DialogProcedure& dialog)
+{
+    const DialogTemplate& t = ConfigDialogTemplate();
+    const std::vector<unsigned short> resource = BuildDialogResource(t, LoadRichEdit());
+    m_closed = false;
+    HWND window = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                             reinterpret_cast<const DLGTEMPLATE*>(resource.data()), nullptr,
+                                             &DialogProc, reinterpret_cast<LPARAM>(this));
+    if (window == nullptr) return -1;
+    m_window = window;
+
+    for (const ControlTemplate& c : t.controls) {
+        HWND control = c.id != 0 ? GetDlgItem(window, c.id) : nullptr;
+        if (c.kind == ControlKind::RichEdit && control != nullptr) {
+            // No limit but memory, and no formatting from the keyboard.
+            SendMessageW(control, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+            SendMessageW(control, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+        }
+        if (c.kind == ControlKind::MultiLineEdit && control != nullptr) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+        if (c.kind == ControlKind::Icon && control != nullptr) {
+            void*& icon = m_icons[c.iconId];
+            if (icon == nullptr) icon = DrawIconHandle(c.iconId, 32);
+            SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+        }
+    }
+    // Labels carry no ID: find them among the children.
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsClass(child, L"Static") && GetDlgCtrlID(child) == 0xFFFF &&
+            (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_LEFT)
+            FitLabel(child);
+
+    m_dialog = &dialog;
+    dialog.OnInitDialog();
+    ::ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    if (m_shownHook) {
+        auto hook = std::move(m_shownHook);
+        m_shownHook = nullptr;
+        hook(*this);
+    }
+
+    MSG msg;
+    while (!m_closed && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (TranslateKey(&msg)) continue;
+        if (m_window != nullptr && IsDialogMessageW(AsWindow(m_window), &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    m_dialog = nullptr;
+    Destroy();
+    return IDCANCEL;
+}
+
+// Keys go to the dialog's PreTranslateMessage first; what it takes goes no further.
+bool Win32Host::TranslateKey(const void* p)
+{
+    const MSG& msg = *static_cast<const MSG*>(p);
+    if (msg.message != WM_KEYDOWN || m_dialog == nullptr || m_window == nullptr) return false;
+    HWND target = msg.hwnd;
+    if (target != AsWindow(m_window) && !IsChild(AsWindow(m_window), target)) return false;
+    // The edit inside a combo box belongs to the combo box.
+    while (target != nullptr && GetParent(target) != AsWindow(m_window) && target != AsWindow(m_window))
+        target = GetParent(target);
+    WindowMessage message;
+    message.message = WM_KEYDOWN;
+    message.wParam = msg.wParam;
+    message.lParam = msg.lParam;
+    message.control = target != nullptr && target != AsWindow(m_window) ? GetDlgCtrlID(target) : 0;
+    return m_dialog->PreTranslateMessage(message) != 0;
+}
+
+intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && lParam != 0 && m_dialog != nullptr) {
+            m_dialog->OnCommand(LOWORD(wParam));
+            return 1;
+        }
+        return 0;
+    case WM_TIMER:
+        if (wParam == kTickTimer) {
+            if (m_tick) m_tick();
+        } else if (m_dialog != nullptr) {
+            m_dialog->OnTimer(static_cast<unsigned>(wParam));
+        }
+        return 1;
+    case kDeliverMessage: {
+        const auto* d = reinterpret_cast<const Delivery*>(lParam);
+        return m_dialog != nullptr ? m_dialog->OnMessage(d->message, d->wParam, d->lParam) : 0;
+    }
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        if (m_backgroundBrush == nullptr) return 0;
+        SetTextColor(reinterpret_cast<HDC>(wParam), RGB(m_textColour.r, m_textColour.g, m_textColour.b));
+        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        return reinterpret_cast<intptr_t>(m_backgroundBrush);
+    case WM_CLOSE:
+        CloseWindow();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void Win32Host::CloseWindow()
+{
+    if (m_window == nullptr || m_closed) return;
+    // After its destruction the window handles nothing more: no timer case
+    // and no delivery reaches the dialog.
+    if (m_dialog != nullptr) m_dialog->OnDestroy();
+    m_dialog = nullptr;
+    m_closed = true;
+    PostMessageW(AsWindow(m_window), WM_NULL, 0, 0);
+}
+
+void Win32Host::Destroy()
+{
+    if (m_window == nullptr) return;
+    HWND window = AsWindow(m_window);
+    m_window = nullptr;
+    DestroyWindow(window);
+}
+
+void Win32Host::SetIcon(int iconId, bool big)
+{
+    if (m_window == nullptr) return;
+    void*& icon = m_icons[iconId * 2 + (big ? 1 : 0)];
+    if (icon == nullptr) icon = DrawIconHandle(iconId, big ? 32 : 16);
+    SendMessageW(AsWindow(m_window), WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
+// ---- Controls ----
+
+void* Win32Host::Control(int id) const
+{
+    return m_window != nullptr ? GetDlgItem(AsWindow(m_window), id) : nullptr;
+}
+
+Text Win32Host::GetWindowText(int id) const
+{
+    HWND w = AsWindow(Control(id));
+    if (w == nullptr) return {};
+    std::wstring text = ControlText(w);
+    if (IsRichEdit(w)) text = WithCrLf(text);
+    return FromWide(text);
+}
+
+void Win32Host::SetWindowText(int id, const Text& text)
+{
+    if (HWND w = AsWindow(Control(id))) SetWindowTextW(w, ToWide(text).c_str());
+}
+
+void Win32Host::EnableWindow(int id, bool enable)
+{
+    if (HWND w = AsWindow(Control(id))) ::EnableWindow(w, enable ? TRUE : FALSE);
+}
+
+bool Win32Host::IsWindowEnabled(int id) const
+{
+    HWND w = AsWindow(Control(id));
+    return w != nullptr && ::IsWindowEnabled(w);
+}
+
+void Win32Host::ShowWindow(int id, bool show)
+{
+    if (HWND w = AsWindow(Control(id))) ::ShowWindow(w, show ? SW_SHOW : SW_HIDE);
+}
+
+bool Win32Host::IsWindowVisible(int id) const
+{
+    // The control's own style: the dialog asks before it is first shown too.
+    HWND w = AsWindow(Control(id));
+    return w != nullptr && (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// ---- Drop-down lists ----
+
+int Win32Host::AddString(int id, const Text& item)
+{
+    HWND w = AsWindow(Control(id));
+    if (w == nullptr) return -1;
+    return static_cast<int>(SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToWide(item).c_str())));
+}
+
+int Win32Host::GetCount(int id) const
+{
+    HWND w = AsWindow(Control(id));
+    return w != nullptr ? static_cast<int>(SendMessageW(w, CB_GETCOUNT, 0, 0)) : 0;
+}
+
+Text Win32Host::GetLBText(int id, int index) const
+{
+    HWND w = AsWindow(Control(id));
+    if (w == nullptr || index < 0 || index >= GetCount(id)) return {};
+    const LRESULT n = SendMessageW(w, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    std::wstring text(static_cast<size_t>(n > 0 ? n : 0) + 1, L'\0');
+    SendMessageW(w, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(n > 0 ? n : 0));
+    return FromWide(text);
+}
+
+int Win32Host::GetCurSel(int id) const
+{
+    HWND w = AsWindow(Control(id));
+    return w != nullptr ? static_cast<int>(SendMessageW(w, CB_GETCURSEL, 0, 0)) : -1;
+}
+
+void Win32Host::SetCurSel(int id, int index)
+{
+    HWND w = AsWindow(Control(id));
+    if (w == nullptr) return;
+    SendMessageW(w, CB_SETCURSEL, index >= 0 && index < GetCount(id) ? static_cast<WPARAM>(index) : WPARAM(-1), 0);
+}
+
+void Win32Host::SetItemTip(int id, int index, const Text& tip)
+{
+    if (index >= 0 && index < GetCount(id)) m_itemTips[id][index] = tip;
+}
+
+// ---- Check boxes ----
+
+int Win32Host::GetCheck(int id) const
+{
+    HWND w = AsWindow(Control(id));
+    return w != nullptr && SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+}
+
+void Win32Host::SetCheck(int id, int check)
+{
+    if (HWND w = AsWindow(Control(id))) SendMessageW(w, BM_SETCHECK, check != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// ---- The receive view ----
+
+void Win32Host::InsertAtStart(int id, const Text& text)
+{
+    HWND w = AsWindow(Control(id));
+    if (w == nullptr) return;
+    SendMessageW(w, EM_SETSEL, 0, 0);
+    SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ToWide(text).c_str()));
+}
+
+void Win32Host::AppendAtEnd(int id, const Text& text)
+{
+    HWND w = AsWindow(Control(id));
+    if (w == nullptr) return;
+    const LRESULT end = GetWindowTextLengthW(w);
+    SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ToWide(text).c_str()));
+}
+
+int Win32Host::GetLineCount(int id) const
+{
+    HWND w = AsWindow(Control(id));
+    return w != nullptr ? static_cast<int>(SendMessageW(w, EM_GETLINECOUNT, 0, 0)) : 1;
+}
+
+// ---- Timers ----
+
+void Win32Host::SetTimer(unsigned id, unsigned ms)
+{
+    // The system runs window timers no faster than every 10 ms itself.
+    if (m_window != nullptr) ::SetTimer(AsWindow(m_window), id, std::max(ms, 10u), nullptr);
+}
+
+void Win32Host::KillTimer(unsigned id)
+{
+    if (m_window != nullptr) ::KillTimer(AsWindow(m_window), id);
+}
+
+void Win32Host::Every(unsigned ms, std::function<void()> tick)
+{
+    m_tick = std::move(tick);
+    if (m_window != nullptr) ::SetTimer(AsWindow(m_window), kTickTimer, ms, nullptr);
+}
+
+// ---- Boxes and deliveries ----
+
+// Shown by the calling thread, owned by the dialog: a box of the monitor
+// thread holds up that thread only, and the GUI thread never nests a loop
+// for it.
+void Win32Host::ShowBox(const Text& text, const Text& caption, bool error)
+{
+    t_boxBrush = static_cast<HBRUSH>(m_backgroundBrush);
+    t_boxText = RGB(m_textColour.r, m_textColour.g, m_textColour.b);
+    t_boxProc = nullptr;
+    t_boxHook = SetWindowsHookExW(WH_CBT, &BoxHook, nullptr, GetCurrentThreadId());
+    const std::wstring title = error ? ToWide(caption) : std::wstring(kApplicationTitle);
+    MessageBoxW(AsWindow(m_window), ToWide(text).c_str(), title.c_str(), MB_OK | (error ? MB_ICONERROR : 0));
+    if (t_boxHook != nullptr) UnhookWindowsHookEx(t_boxHook);
+    t_boxHook = nullptr;
+    t_boxProc = nullptr;
+}
+
+void Win32Host::MessageBox(const Text& text)
+{
+    ShowBox(text, Text(), false);
+}
+
+void Win32Host::ErrorBox(const Text& text, const Text& caption)
+{
+    ShowBox(text, caption, true);
+}
+
+intptr_t Win32Host::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    Delivery delivery{message, wParam, lParam};
+    if (OnGuiThread()) return m_dialog != nullptr ? m_dialog->OnMessage(message, wParam, lParam) : 0;
+    HWND window = AsWindow(m_window);
+    if (window == nullptr) return 0;
+    DWORD_PTR result = 0;
+    // A window destroyed meanwhile answers nothing: the call returns at once.
+    SendMessageTimeoutW(window, kDeliverMessage, 0, reinterpret_cast<LPARAM>(&delivery), SMTO_BLOCK, 0xFFFFFFFF,
+                        &result);
+    return static_cast<intptr_t>(result);
+}
+
+void Win32Host::ServeDeliveries()
+{
+    // Peeking runs the messages other threads have sent to this one.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
+// ---- Headless runs and the demo ----
+
+void Win32Host::SetShownHook(std::function<void(Win32Host&)> hook)
+{
+    m_shownHook = std::move(hook);
+}
+
+bool Win32Host::SaveScreenshot(const std::string& utf8Path) const
+{
+    return m_window != nullptr && SaveWindowAsPng(m_window, utf8Path);
+}

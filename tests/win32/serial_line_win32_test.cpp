@@ -1,0 +1,90 @@
+// The Win32 comm line against a real device: under Wine, a Linux
+// pseudo-terminal mapped as a COM port with the radio simulator behind it
+// (tests/win32/run-under-wine sets this up and names the port in
+// K360_TEST_PORT). Without a port the tests are skipped.
+#include "platform/serial_line.h"
+#include "radio/frames.h"
+#include "terminal/hex_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+
+std::string TestPort()
+{
+    const char* port = std::getenv("K360_TEST_PORT");
+    return port != nullptr ? port : "";
+}
+
+std::vector<uint8_t> Bytes(std::string_view hex)
+{
+    std::vector<uint8_t> out(64);
+    out.resize(static_cast<size_t>(HexTextToBytes(Text(hex), out.data(), static_cast<int>(out.size()))));
+    return out;
+}
+
+class Win32Line : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (TestPort().empty()) GTEST_SKIP() << "no K360_TEST_PORT: run under tests/win32/run-under-wine";
+        m_line = OpenSerialDevice(TestPort());
+        ASSERT_NE(m_line, nullptr) << LastLineError().text;
+    }
+
+    void Configure(const char* settings)
+    {
+        ASSERT_TRUE(m_line->SetTimeouts({1000, 1000, 1000, 1000, 1000})) << LastLineError().text;
+        ASSERT_TRUE(m_line->SetEventMask(EV_RXCHAR | EV_RXFLAG)) << LastLineError().text;
+        LineState state;
+        ASSERT_TRUE(m_line->GetState(state)) << LastLineError().text;
+        ASSERT_TRUE(BuildLineState(settings, state));
+        ASSERT_TRUE(m_line->SetState(state)) << LastLineError().text;
+    }
+
+    // Waits for received bytes as the monitor thread does and reads them all,
+    // until count bytes came or the line has been quiet for a second.
+    std::vector<uint8_t> Receive(size_t count)
+    {
+        std::vector<uint8_t> got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (got.size() < count && std::chrono::steady_clock::now() < end) {
+            LineEvent stop, write;
+            EXPECT_TRUE(m_line->ArmEventWait());
+            if (m_line->Wait(stop, write) != SerialLine::kReceived) break;
+            int waiting = 0;
+            while (m_line->BytesWaiting(waiting) && waiting > 0) {
+                uint8_t byte = 0;
+                if (!m_line->ReadByte(byte)) break;
+                got.push_back(byte);
+            }
+        }
+        return got;
+    }
+
+    std::unique_ptr<SerialLine> m_line;
+};
+
+TEST_F(Win32Line, AProbeAtTheRadiosRateIsAnsweredInOrder)
+{
+    Configure("baud=9600 parity=N data=8 stop=1");
+    LineState state;
+    ASSERT_TRUE(m_line->GetState(state));
+    EXPECT_EQ(state.baud, 9600);
+    EXPECT_EQ(state.dataBits, 8);
+    EXPECT_EQ(state.parity, 'N');
+    EXPECT_EQ(state.stopBits, StopBits::One);
+    const std::vector<uint8_t> probe = Bytes(request::kProbe.text);
+    ASSERT_TRUE(m_line->Write(probe.data(), probe.size(), nullptr)) << LastLineError().text;
+    EXPECT_EQ(Receive(8), Bytes("55 AB 04 27 0E 12 00 4B"));
+}
+
+} // namespace
