@@ -37,8 +37,11 @@ class Demo
         if (!m_ui->SelectPort("COM1")) return Finish("COM1 is not in the port list: nothing linked as COM1");
         m_ui->Click(IDC_OPEN_CLOSE);
         m_marks = CountOf({"电台连通", "电台连接失败"});
-        WaitFor([this] { return CountOf({"电台连通", "电台连接失败"}) > m_marks; }, kLinkLimitMs,
-                [this] { AfterLink(); }, "the link check did not end");
+        WaitFor(
+            [this] {
+                return CountOf({"电台连通", "电台连接失败"}) > m_marks;
+            },
+            kLinkLimitMs, [this] { AfterLink(); }, "the link check did not end");
     }
 
   private:
@@ -113,7 +116,8 @@ class Demo
 
     void Shot(int n, const char* stage)
     {
-        const std::string path = m_ui->ProgramFolder() + "/k360-demo-" + std::to_string(n) + "-" + stage + ".png";
+        const std::string path =
+            m_ui->ProgramFolder() + "/k360-demo-" + std::to_string(n) + "-" + stage + ".png";
         if (m_ui->SaveShot(path))
             Say("screenshot: " + path);
         else

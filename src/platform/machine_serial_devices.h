@@ -10,6 +10,7 @@
 struct MachineSerialDevice {
     std::string name;   // the kernel's name, such as ttyS0 or ttyUSB0
     std::string device; // the device node to open, such as /dev/ttyS0
+    int number = 0;     // the system's own port number (Windows' COMn), 0 where the namespace numbers it
 };
 
 // Devices with a driver and real hardware behind them, in no particular

@@ -130,6 +130,10 @@ std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> 
     std::vector<SerialPortName> ports;
     std::vector<const MachineSerialDevice*> rest;
     for (const MachineSerialDevice& d : devices) {
+        if (d.number > 0 && taken.insert(d.number).second) {
+            ports.push_back({d.number, ComName(d.number), d.device});
+            continue;
+        }
         const bool zero = d.name == "ttyS0";
         const int k = zero ? 0 : NumberAfter(d.name, "ttyS");
         if ((zero || k > 0) && k < INT_MAX && taken.insert(k + 1).second)

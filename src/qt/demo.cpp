@@ -69,7 +69,10 @@ class QtDemoDriver : public DemoDriver
 
     bool SaveShot(const std::string& path) override { return m_host.SaveScreenshot(path); }
 
-    std::string ProgramFolder() const override { return QCoreApplication::applicationDirPath().toStdString(); }
+    std::string ProgramFolder() const override
+    {
+        return QCoreApplication::applicationDirPath().toStdString();
+    }
 
     void Every(unsigned ms, std::function<void()> tick) override
     {

@@ -3,8 +3,8 @@
 #include "app/resource.h"
 #include "platform/encoding.h"
 #include "platform/win32/wide_path.h"
-#include "win32/win32_host.h"
 #include "win32/widget_text_win32.h"
+#include "win32/win32_host.h"
 
 #include "win32/windows_api.h"
 
@@ -48,7 +48,8 @@ class Win32DemoDriver : public DemoDriver
     {
         HWND combo = Item(m_host, IDC_PORT);
         const std::wstring wide = ToWide(Text(name));
-        const LRESULT index = SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+        const LRESULT index =
+            SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(wide.c_str()));
         if (index == CB_ERR) return false;
         SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         return true;
@@ -61,7 +62,8 @@ class Win32DemoDriver : public DemoDriver
         HWND edit = Item(m_host, id);
         SetFocus(edit);
         SendMessageW(edit, EM_SETSEL, 0, -1);
-        SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(ToWide(Text(Utf8ToCp936(utf8))).c_str()));
+        SendMessageW(edit, EM_REPLACESEL, TRUE,
+                     reinterpret_cast<LPARAM>(ToWide(Text(Utf8ToCp936(utf8))).c_str()));
     }
 
     bool Enabled(int id) const override { return m_host.IsWindowEnabled(id); }
@@ -84,7 +86,10 @@ class Win32DemoDriver : public DemoDriver
     bool SaveShot(const std::string& path) override { return m_host.SaveScreenshot(path); }
     std::string ProgramFolder() const override { return ProgramFolderUtf8(); }
     void Every(unsigned ms, std::function<void()> tick) override { m_host.Every(ms, std::move(tick)); }
-    void StopTicks() override { m_host.Every(0x7FFFFFFF, [] {}); }
+    void StopTicks() override
+    {
+        m_host.Every(0x7FFFFFFF, [] {});
+    }
     void Close() override { m_host.CloseWindow(); }
 
   private:

@@ -108,7 +108,8 @@ std::wstring WideFromUtf8(std::string_view utf8)
     return out;
 }
 
-std::vector<unsigned short> BuildDialogResource(const DialogTemplate& dialog, const std::wstring& richEditClass)
+std::vector<unsigned short> BuildDialogResource(const DialogTemplate& dialog,
+                                                const std::wstring& richEditClass)
 {
     ResourceWriter out;
     out.Dword(DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU |

@@ -10,4 +10,5 @@
 
 std::wstring WideFromUtf8(std::string_view utf8);
 // The words of the template, DWORD-aligned from the start of the vector.
-std::vector<unsigned short> BuildDialogResource(const DialogTemplate& dialog, const std::wstring& richEditClass);
+std::vector<unsigned short> BuildDialogResource(const DialogTemplate& dialog,
+                                                const std::wstring& richEditClass);

@@ -1,5 +1,5 @@
-#include "app/resource.h"
 #include "win32/icons_win32.h"
+#include "app/resource.h"
 
 #include <windows.h>
 
@@ -39,8 +39,8 @@ void PaintApple(HDC dc, const Scaled& at)
     BeginPath(dc);
     POINT start = at(16, 9);
     MoveToEx(dc, start.x, start.y, nullptr);
-    const double body[][2] = {{21, 5},  {30, 7},  {29, 17}, {28, 25}, {23, 31}, {19, 29}, {17, 28}, {15, 28},
-                              {13, 29}, {9, 31},  {4, 25},  {3, 17},  {2, 7},   {11, 5},  {16, 9}};
+    const double body[][2] = {{21, 5},  {30, 7}, {29, 17}, {28, 25}, {23, 31}, {19, 29}, {17, 28}, {15, 28},
+                              {13, 29}, {9, 31}, {4, 25},  {3, 17},  {2, 7},   {11, 5},  {16, 9}};
     POINT points[15];
     for (int i = 0; i < 15; ++i)
         points[i] = at(body[i][0], body[i][1]);

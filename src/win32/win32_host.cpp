@@ -190,7 +190,8 @@ int Win32Host::RunModal(DialogProcedure& dialog)
             SendMessageW(control, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
             SendMessageW(control, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
         }
-        if (c.kind == ControlKind::MultiLineEdit && control != nullptr) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+        if (c.kind == ControlKind::MultiLineEdit && control != nullptr)
+            SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
         if (c.kind == ControlKind::Icon && control != nullptr) {
             void*& icon = m_icons[c.iconId];
             if (icon == nullptr) icon = DrawIconHandle(c.iconId, 32);
@@ -385,7 +386,8 @@ void Win32Host::SetCurSel(int id, int index)
 {
     HWND w = AsWindow(Control(id));
     if (w == nullptr) return;
-    SendMessageW(w, CB_SETCURSEL, index >= 0 && index < GetCount(id) ? static_cast<WPARAM>(index) : WPARAM(-1), 0);
+    SendMessageW(w, CB_SETCURSEL,
+                 index >= 0 && index < GetCount(id) ? static_cast<WPARAM>(index) : WPARAM(-1), 0);
 }
 
 void Win32Host::SetItemTip(int id, int index, const Text& tip)
@@ -403,7 +405,8 @@ int Win32Host::GetCheck(int id) const
 
 void Win32Host::SetCheck(int id, int check)
 {
-    if (HWND w = AsWindow(Control(id))) SendMessageW(w, BM_SETCHECK, check != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (HWND w = AsWindow(Control(id)))
+        SendMessageW(w, BM_SETCHECK, check != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 // ---- The receive view ----
@@ -486,8 +489,8 @@ intptr_t Win32Host::SendMessage(unsigned message, uintptr_t wParam, intptr_t lPa
     if (window == nullptr) return 0;
     DWORD_PTR result = 0;
     // A window destroyed meanwhile answers nothing: the call returns at once.
-    SendMessageTimeoutW(window, kDeliverMessage, 0, reinterpret_cast<LPARAM>(&delivery), SMTO_BLOCK, 0xFFFFFFFF,
-                        &result);
+    SendMessageTimeoutW(window, kDeliverMessage, 0, reinterpret_cast<LPARAM>(&delivery), SMTO_BLOCK,
+                        0xFFFFFFFF, &result);
     return static_cast<intptr_t>(result);
 }
 

@@ -5,6 +5,23 @@
 
 #include <windows.h>
 
+namespace
+{
+
+// n of "COMn"; 0 for any other name.
+int PortNumber(const std::string& name)
+{
+    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name[3] == '0') return 0;
+    int n = 0;
+    for (size_t i = 3; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || n > 100000) return 0;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+} // namespace
+
 bool ListMachineSerialDevices(const std::string&, const std::string&, std::vector<MachineSerialDevice>& out)
 {
     out.clear();
@@ -26,7 +43,8 @@ bool ListMachineSerialDevices(const std::string&, const std::string&, std::vecto
         while (!port.empty() && port.back() == '\0')
             port.pop_back();
         if (port.empty()) continue;
-        out.push_back({port, "\\\\.\\" + port});
+        const int number = PortNumber(port);
+        if (number > 0) out.push_back({port, "\\\\.\\" + port, number});
     }
     RegCloseKey(key);
     return true;
