@@ -108,9 +108,8 @@ std::string ProgramFolderUtf8()
 namespace
 {
 
-void SaveAndClose(Win32Host& host)
+void SaveAndClose(Win32Host& host, const std::string& path)
 {
-    const std::string path = ProgramFolderUtf8() + "\\k360-dialog.png";
     if (host.SaveScreenshot(path))
         std::printf("screenshot: %s\n", path.c_str());
     else
@@ -126,8 +125,8 @@ void StartDemo(Win32Host& host)
     StartDemo(std::make_unique<Win32DemoDriver>(host));
 }
 
-void ScreenshotThenClose(Win32Host& host)
+void ScreenshotThenClose(Win32Host& host, const std::string& path)
 {
     // Once the window system has drawn the shown window.
-    host.Every(300, [&host] { SaveAndClose(host); });
+    host.Every(300, [&host, path] { SaveAndClose(host, path); });
 }

@@ -8,7 +8,7 @@ class Win32Host;
 
 // Call as the host's shown hook.
 void StartDemo(Win32Host& host);
-// The headless run: save the dialog beside the program, print the path, close.
-void ScreenshotThenClose(Win32Host& host);
+// The headless run: save the dialog to path (UTF-8), print the path, close.
+void ScreenshotThenClose(Win32Host& host, const std::string& path);
 // The folder of the running program, as UTF-8.
 std::string ProgramFolderUtf8();

@@ -1,9 +1,12 @@
-// k360.exe: the dialog on the Win32 host. K360_HEADLESS=1 saves a screenshot
-// beside the program and exits; K360_DEMO=1 runs the demo against COM1.
+// k360.exe: the dialog on the Win32 host. K360_HEADLESS=1 (or --screenshot
+// FILE) saves the dialog as a picture and exits; K360_DEMO=1 runs the demo
+// against COM1.
+#include "app/command_line.h"
 #include "app/config_app.h"
 #include "win32/demo_win32.h"
 #include "win32/win32_host.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,15 +19,53 @@ bool HeadlessRequested()
     return headless != nullptr && std::strcmp(headless, "1") == 0;
 }
 
+const char* const kUsage =
+    "usage: k360 [options]\n"
+    "K360 Config: a serial terminal and the configuration panel of a UHF data-radio\n"
+    "modem on a serial port (Chinese interface).\n"
+    "\n"
+    "Options:\n"
+    "  --screenshot FILE  save the dialog as a PNG picture once it is shown, then close\n"
+    "  --version          print the version and exit\n"
+    "  -h, --help         print this text and exit\n"
+    "\n"
+    "Environment:\n"
+    "  K360_HEADLESS=1    save the dialog as k360-dialog.png beside the program and exit\n"
+    "  K360_DEMO=1        the demo: open COM1, link, read and program the radio through\n"
+    "                     the dialog, save k360-demo-*.png beside the program, print\n"
+    "                     the receive view and exit\n"
+    "  APPDATA            the data folder is %APPDATA%\\k360\\: the send box\n"
+    "                     (digitalserial.txt) and the eight frequencies (frequency.txt)\n"
+    "\n"
+    "Ports: the system's serial ports (HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM).\n";
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const ProgramOptions options = ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+    switch (options.action) {
+    case ProgramOptions::Action::Help:
+        std::fputs(kUsage, stdout);
+        return 0;
+    case ProgramOptions::Action::Version:
+        std::printf("%s\n", ProgramVersion("k360").c_str());
+        return 0;
+    case ProgramOptions::Action::Error:
+        std::fprintf(stderr, "%s\n", options.error.c_str());
+        return 2;
+    case ProgramOptions::Action::Run:
+        break;
+    }
+
     Win32Host host;
-    if (DemoRequested())
+    if (!options.screenshot.empty())
+        host.SetShownHook([path = options.screenshot](Win32Host& h) { ScreenshotThenClose(h, path); });
+    else if (DemoRequested())
         host.SetShownHook([](Win32Host& h) { StartDemo(h); });
     else if (HeadlessRequested())
-        host.SetShownHook([](Win32Host& h) { ScreenshotThenClose(h); });
+        host.SetShownHook(
+            [](Win32Host& h) { ScreenshotThenClose(h, ProgramFolderUtf8() + "\\k360-dialog.png"); });
     CConfigApp app(host);
     return app.InitInstance();
 }

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace
@@ -85,6 +87,62 @@ TEST_F(Win32Line, AProbeAtTheRadiosRateIsAnsweredInOrder)
     const std::vector<uint8_t> probe = Bytes(request::kProbe.text);
     ASSERT_TRUE(m_line->Write(probe.data(), probe.size(), nullptr)) << LastLineError().text;
     EXPECT_EQ(Receive(8), Bytes("55 AB 04 27 0E 12 00 4B"));
+}
+
+// Bytes that came before a purge are gone; what comes after it is read.
+TEST_F(Win32Line, APurgeDiscardsWhatWasReceivedBeforeIt)
+{
+    Configure("baud=9600 parity=N data=8 stop=1");
+    const std::vector<uint8_t> probe = Bytes(request::kProbe.text);
+    ASSERT_TRUE(m_line->Write(probe.data(), probe.size(), nullptr));
+    // The reply is in the driver once the line has woken for it.
+    LineEvent stop, write;
+    ASSERT_EQ(m_line->Wait(stop, write), SerialLine::kReceived);
+    ASSERT_TRUE(m_line->Purge());
+    int waiting = -1;
+    ASSERT_TRUE(m_line->BytesWaiting(waiting));
+    EXPECT_EQ(waiting, 0);
+    ASSERT_TRUE(m_line->Write(probe.data(), probe.size(), nullptr));
+    EXPECT_EQ(Receive(8), Bytes("55 AB 04 27 0E 12 00 4B"));
+}
+
+// Away from the radio's rate the radio hears only noise and stays silent.
+TEST_F(Win32Line, TheRateSetIsTheRateOnTheLine)
+{
+    Configure("baud=19200 parity=N data=8 stop=1");
+    const std::vector<uint8_t> probe = Bytes(request::kProbe.text);
+    ASSERT_TRUE(m_line->Write(probe.data(), probe.size(), nullptr));
+    const auto start = std::chrono::steady_clock::now();
+    LineEvent stop, write;
+    // Nothing comes: the wait ends only for the write event set a second later.
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        write.Set();
+    });
+    EXPECT_EQ(m_line->Wait(stop, write), SerialLine::kWriteRequested);
+    later.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    // A purge while the line waits for bytes, as before every write.
+    EXPECT_TRUE(m_line->PurgeReceived());
+}
+
+// The script unplugs the device (ends the simulator) once asked through a
+// file; the line then reports it gone once and stops watching it.
+TEST_F(Win32Line, ADeviceThatGoesAwayIsReportedOnce)
+{
+    const char* request = std::getenv("K360_TEST_UNPLUG_FILE");
+    if (request == nullptr) GTEST_SKIP() << "no K360_TEST_UNPLUG_FILE";
+    Configure("baud=9600 parity=N data=8 stop=1");
+    std::FILE* f = std::fopen(request, "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    LineEvent stop, write;
+    EXPECT_EQ(m_line->Wait(stop, write), SerialLine::kReceived) << "woken once for the loss";
+    EXPECT_TRUE(m_line->Gone());
+    EXPECT_FALSE(m_line->ArmEventWait());
+    EXPECT_TRUE(LastLineError().gone);
+    stop.Set();
+    EXPECT_EQ(m_line->Wait(stop, write), SerialLine::kStop) << "no second report: stop is served";
 }
 
 } // namespace
