@@ -248,6 +248,11 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
 {
     switch (message) {
     case WM_COMMAND:
+        // The dialog may refill a list before it opens.
+        if (HIWORD(wParam) == CBN_DROPDOWN && m_dialog != nullptr) {
+            m_dialog->OnDropDown(LOWORD(wParam));
+            return 1;
+        }
         if (HIWORD(wParam) == BN_CLICKED && lParam != 0 && m_dialog != nullptr) {
             m_dialog->OnCommand(LOWORD(wParam));
             return 1;
@@ -351,6 +356,12 @@ bool Win32Host::IsWindowVisible(int id) const
 }
 
 // ---- Drop-down lists ----
+
+void Win32Host::ResetContent(int id)
+{
+    if (HWND w = AsWindow(Control(id))) SendMessageW(w, CB_RESETCONTENT, 0, 0);
+    m_itemTips.erase(id);
+}
 
 int Win32Host::AddString(int id, const Text& item)
 {

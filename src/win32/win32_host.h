@@ -36,6 +36,7 @@ class Win32Host : public WindowHost
     void ShowWindow(int id, bool show) override;
     bool IsWindowVisible(int id) const override;
 
+    void ResetContent(int id) override;
     int AddString(int id, const Text& item) override;
     int GetCount(int id) const override;
     Text GetLBText(int id, int index) const override;
