@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -98,6 +99,12 @@ void ExpectEveryControlReachable(QtHost& h)
     }
     window->horizontalScrollBar()->setValue(0);
     window->verticalScrollBar()->setValue(0);
+    // Tabbing to a control out of sight scrolls it into view.
+    QWidget* last = h.Control(IDC_DEFAULTS);
+    h.Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.Window()));
+    last->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(viewport.contains(QRect(last->mapTo(window->viewport(), QPoint(0, 0)), last->size())));
 }
 
 // The program's own dialog, with a data folder of its own.
