@@ -100,6 +100,7 @@ int CConfigDlg::OnInitDialog()
     RestoreSendBox();
     RestoreFrequencies();
     RestoreSettings();
+    SetupViewMenu();
     return 1;
 }
 
@@ -132,6 +133,11 @@ void CConfigDlg::OnCommand(int controlId)
         {IDC_SWITCH_AIR_BAUD, &CConfigDlg::OnSwitchAirBaud},
         {IDC_STOP_TEST, &CConfigDlg::OnStopTest},
         {IDC_DEFAULTS, &CConfigDlg::OnDefaultFrequencies},
+        {IDM_SAVE_VIEW, &CConfigDlg::OnSaveView},
+        {IDM_START_LOG, &CConfigDlg::OnStartLog},
+        {IDM_STOP_LOG, &CConfigDlg::OnStopLog},
+        {IDM_FRAME_TIMES, &CConfigDlg::OnToggleFrameTimes},
+        {IDM_AUTO_REOPEN, &CConfigDlg::OnToggleAutoReopen},
     };
     for (const Entry& e : kClicks) {
         if (e.id == controlId) {
@@ -163,6 +169,7 @@ void CConfigDlg::OnTimer(unsigned timerId)
         return t;
     }();
     if (timerId < kCases.size() && kCases[timerId] != nullptr) (this->*kCases[timerId])(timerId);
+    if (timerId == kReconnectTimer) OnReconnectTimer(timerId);
 }
 
 intptr_t CConfigDlg::OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
@@ -179,6 +186,8 @@ void CConfigDlg::OnDestroy()
     SaveSettings();
     for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         m_host.KillTimer(id);
+    m_host.KillTimer(kReconnectTimer);
+    m_sessionLog.Stop();
     m_comPort.RequestClose();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/control.h"
+#include "app/reconnect.h"
 #include "app/resource.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -13,8 +14,10 @@
 #include "radio/button_lock.h"
 #include "radio/frames.h"
 #include "serial/com_port.h"
+#include "terminal/session_log.h"
 
 #include <cstdint>
+#include <vector>
 
 // The reply text most recently taken by TakeReplyText (radio procedures).
 extern Text g_strReply;
@@ -116,6 +119,24 @@ class CConfigDlg : public DialogProcedure
     // The two test buttons share one place: show and enable the one that fits.
     void ShowTestButtons(bool testRunning);
 
+    // --- The receive view's menu: save, session log, frame times (terminal/session_tools.cpp) ---
+    void SetupViewMenu();
+    void OnSaveView();
+    void OnStartLog();
+    void OnStopLog();
+    void OnToggleFrameTimes();
+    void NoteReceivedByte(uint8_t byte); // before the byte is rendered
+    void NoteFrameEnd();                 // timer 1
+    void LogSentFrame(const uint8_t* bytes, int count);
+    void LogViewLine(const Text& text);
+    void ReportLogFailure();
+
+    // --- Reopening a port whose device came back (app/reconnect.cpp) ---
+    void OnToggleAutoReopen();
+    void RememberOpenedPort();
+    void WatchForReturn(); // the port was closed because its device went away
+    void OnReconnectTimer(unsigned id);
+
     // ---- Members, in declaration order ----
     // 1. Control objects, bound by DoDataExchange in this order.
     Control m_btnStopTest;        // 1047
@@ -179,6 +200,16 @@ class CConfigDlg : public DialogProcedure
     // The running frame: timer 11 armed; part of it already in the view.
     bool m_bShowArmed = false;
     bool m_bFrameShown = false;
+    // The receive view's menu: the session log and the frame times.
+    SessionLog m_sessionLog;
+    bool m_bFrameTimes = false;
+    bool m_bFrameRunning = false;
+    int64_t m_nFrameStartMs = 0;
+    std::vector<uint8_t> m_rxFrame; // the running frame's bytes, while logging
+    // Reopening when the device comes back: off until the user turns it on.
+    bool m_bAutoReopen = false;
+    bool m_bWatchingReturn = false;
+    PortIdentity m_openedPort;
 
   private:
     WindowHost& m_host;

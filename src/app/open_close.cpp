@@ -48,6 +48,7 @@ void CConfigDlg::OnOpenClose()
         if (m_comPort.OpenPort(&Host(), m_nPort, m_nBaud, m_cParity, m_nDataBits, m_nStopBits, m_dwCommEvents,
                                kWriteBufferSize) == 1) {
             m_comPort.StartMonitor();
+            RememberOpenedPort();
             m_cboBaud.EnableWindow(false);
             m_cboPort.EnableWindow(false);
             m_btnOpenClose.SetWindowText(Ui("关闭串口"));

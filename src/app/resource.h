@@ -48,3 +48,16 @@ enum ControlId : int {
 // Timers of the dialog; every one is used one-shot.
 constexpr unsigned kFirstTimer = 1;
 constexpr unsigned kLastTimer = 43;
+
+// Entries of the receive view's context menu, delivered as commands.
+enum MenuCommandId : int {
+    IDM_SAVE_VIEW = 40001,   // "保存接收区…"
+    IDM_START_LOG = 40002,   // "记录会话到文件…"
+    IDM_STOP_LOG = 40003,    // "停止记录"
+    IDM_FRAME_TIMES = 40004, // "帧前显示时间"
+    IDM_AUTO_REOPEN = 40005, // "设备重新连接时自动打开"
+};
+
+// Beyond the procedures' range, so closing the port leaves it running: it
+// watches for a lost device to come back.
+constexpr unsigned kReconnectTimer = 50;

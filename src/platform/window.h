@@ -7,7 +7,11 @@
 
 #include "platform/text.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 // Window messages the dialog handles or receives.
 constexpr unsigned WM_KEYDOWN = 0x0100;
@@ -38,6 +42,16 @@ class DialogProcedure
     // A message sent with SendMessage (from the monitor thread: WM_USER+n).
     virtual intptr_t OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
     virtual void OnDestroy() = 0;
+};
+
+// One entry a control's context menu adds to the platform's own: choosing
+// it runs OnCommand(id), as a click on a control of that id would.
+struct MenuCommand {
+    int id = 0;
+    Text text; // CP936
+    bool checkable = false;
+    bool checked = false;
+    bool enabled = true;
 };
 
 struct Rgb {
@@ -83,6 +97,25 @@ class WindowHost
     virtual void InsertAtStart(int id, const Text& text) = 0;
     virtual void AppendAtEnd(int id, const Text& text) = 0;
     virtual int GetLineCount(int id) const = 0;
+
+    // Entries added to control id's context menu (below the platform's own),
+    // replacing those set before; the dialog sets them again when their state
+    // changes.
+    virtual void SetContextMenu(int /*id*/, const std::vector<MenuCommand>& /*commands*/) {}
+    // Asks the user for the name of a file to write, offering suggested (a
+    // file name, CP936); gives the path as the file system takes it, or no
+    // value when the user cancelled.
+    virtual std::optional<std::string> AskSaveFileName(const Text& /*caption*/, const Text& /*suggested*/)
+    {
+        return std::nullopt;
+    }
+    // The time of day as the user's clock has it, in ms since the epoch; only
+    // ever shown, never used to time anything.
+    virtual int64_t WallClockMs() const
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    }
 
     // Timers of the dialog: arming an armed id restarts its period.
     virtual void SetTimer(unsigned id, unsigned ms) = 0;

@@ -34,6 +34,7 @@ class CPortList
     // Ports folder, tty class and /dev to enumerate (the machine's own when
     // never set, taken when the list is filled).
     void SetRoots(PortNamespaceRoots roots);
+    PortNamespaceRoots Roots() const { return m_roots ? *m_roots : DefaultPortRoots(); }
     // Names in a chosen order, for cases the namespace itself never yields.
     void SetEnumeration(Enumeration enumeration);
 

@@ -11,14 +11,18 @@
 #include "qt/widget_text.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -307,6 +311,63 @@ int QtHost::GetLineCount(int id) const
     // Lines as shown, wrapped ones included.
     auto* v = qobject_cast<ReceiveTextView*>(Control(id));
     return v ? v->LineCount() : 1;
+}
+
+// ---- Context menus and the file-name prompt ----
+
+void QtHost::SetContextMenu(int id, const std::vector<MenuCommand>& commands)
+{
+    QWidget* w = Control(id);
+    if (!w) return;
+    const bool first = m_menus.find(id) == m_menus.end();
+    m_menus[id] = commands;
+    if (!first) return;
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(w, &QWidget::customContextMenuRequested, w, [this, id, w](const QPoint& at) {
+        // A scroll area reports the point in its viewport's coordinates.
+        auto* area = qobject_cast<QAbstractScrollArea*>(w);
+        const QPoint global = (area ? area->viewport() : w)->mapToGlobal(at);
+        std::unique_ptr<QMenu> menu = ContextMenu(id);
+        if (menu) menu->exec(global);
+    });
+}
+
+std::unique_ptr<QMenu> QtHost::ContextMenu(int id) const
+{
+    QWidget* w = Control(id);
+    std::unique_ptr<QMenu> menu;
+    if (auto* e = qobject_cast<QTextEdit*>(w))
+        menu.reset(e->createStandardContextMenu());
+    else
+        menu = std::make_unique<QMenu>(w);
+    auto it = m_menus.find(id);
+    if (it == m_menus.end()) return menu;
+    menu->addSeparator();
+    for (const MenuCommand& c : it->second) {
+        QAction* action = menu->addAction(ToQString(c.text));
+        action->setCheckable(c.checkable);
+        action->setChecked(c.checked);
+        action->setEnabled(c.enabled);
+        const int command = c.id;
+        // Queued: the menu is gone and its loop has returned before the
+        // command runs, which may open a prompt or a box of its own.
+        QObject::connect(action, &QAction::triggered, m_window.get(), [this, command] {
+            QTimer::singleShot(0, m_window.get(), [this, command] {
+                if (m_dialog) m_dialog->OnCommand(command);
+            });
+        });
+    }
+    return menu;
+}
+
+std::optional<std::string> QtHost::AskSaveFileName(const Text& caption, const Text& suggested)
+{
+    QFileDialog prompt(m_window.get(), ToQString(caption), QString(), QString());
+    prompt.setAcceptMode(QFileDialog::AcceptSave);
+    prompt.setFileMode(QFileDialog::AnyFile);
+    prompt.selectFile(ToQString(suggested));
+    if (prompt.exec() != QDialog::Accepted || prompt.selectedFiles().isEmpty()) return std::nullopt;
+    return QFile::encodeName(prompt.selectedFiles().front()).toStdString();
 }
 
 // ---- Timers ----

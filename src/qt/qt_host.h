@@ -10,8 +10,10 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 class QApplication;
+class QMenu;
 class QImage;
 class QScreen;
 class QTimer;
@@ -55,6 +57,9 @@ class QtHost : public WindowHost
     void AppendAtEnd(int id, const Text& text) override;
     int GetLineCount(int id) const override;
 
+    void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
+    std::optional<std::string> AskSaveFileName(const Text& caption, const Text& suggested) override;
+
     void SetTimer(unsigned id, unsigned ms) override;
     void KillTimer(unsigned id) override;
 
@@ -72,6 +77,8 @@ class QtHost : public WindowHost
     // The dialog window and its controls while RunModal runs (else null).
     QWidget* Window() const;
     QWidget* Control(int id) const;
+    // The context menu control id shows: the platform's entries, then the dialog's.
+    std::unique_ptr<QMenu> ContextMenu(int id) const;
     // Closes the dialog as its close box does.
     void CloseWindow();
     // The dialog as it looks now; saved as PNG (false when it cannot be written).
@@ -96,5 +103,6 @@ class QtHost : public WindowHost
     std::map<unsigned, std::unique_ptr<QTimer>> m_timers;
     std::unique_ptr<DeliveryMailbox> m_mailbox;
     std::function<void(QtHost&)> m_shownHook;
+    std::map<int, std::vector<MenuCommand>> m_menus;
     QScreen* m_screen = nullptr;
 };

@@ -29,6 +29,7 @@ void CConfigDlg::SendFrame(const uint8_t* bytes, int count)
 {
     // The port engine reports a failed write itself; the frame counts anyway.
     m_comPort.WriteBytes(bytes, count);
+    LogSentFrame(bytes, count);
     m_nTxFrames = AddWrapping(m_nTxFrames, 1);
     m_nTxBytes = AddWrapping(m_nTxBytes, count);
     ShowCounter(m_lblTxFrames, m_nTxFrames);
@@ -66,6 +67,7 @@ bool CConfigDlg::ProbeAnswered()
 void CConfigDlg::LogAtTop(const Text& text)
 {
     m_viewRx.InsertAtStart(text);
+    LogViewLine(text);
 }
 
 bool CConfigDlg::PortOpenOrTell()

@@ -53,6 +53,7 @@ intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t)
     // A radio exchange matches its replies against the hex form, whatever the
     // user chose for the view.
     const auto byte = static_cast<uint8_t>(wParam);
+    NoteReceivedByte(byte);
     const bool textForm = m_chkTextDisplay.GetCheck() == 1 && m_bRadioBusy != 1;
     m_strByte = textForm ? TextForm(byte) : HexForm(byte);
     m_strRx += m_strByte;
@@ -98,6 +99,7 @@ void CConfigDlg::ForgetRunningFrame()
 {
     m_bShowArmed = false;
     m_bFrameShown = false;
+    NoteFrameEnd(); // for the session log, what it had is a frame of its own
 }
 
 void CConfigDlg::OnFrameEnd(unsigned)
@@ -106,6 +108,7 @@ void CConfigDlg::OnFrameEnd(unsigned)
     Host().KillTimer(kShowTimer);
     m_bShowArmed = false;
     m_nRxFrames = AddWrapping(m_nRxFrames, 1);
+    NoteFrameEnd();
     FrameEntersView();
     m_bFrameShown = false;
     if (m_bRadioBusy == 0) {

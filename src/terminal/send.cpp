@@ -36,6 +36,7 @@ void CConfigDlg::OnSend()
     if (m_chkTextSend.GetCheck() == 1) {
         // The port's write buffer grows to any length: a long text goes out whole.
         m_comPort.WriteText(text.c_str());
+        LogSentFrame(reinterpret_cast<const uint8_t*>(text.c_str()), length);
         m_nTxBytes = AddWrapping(m_nTxBytes, length);
     } else {
         // Every pair takes two characters, so half the length bounds the
@@ -51,6 +52,7 @@ void CConfigDlg::OnSend()
         }
         const int count = HexTextToBytes(text, buffer, capacity);
         m_comPort.WriteBytes(buffer, count);
+        LogSentFrame(buffer, count);
         // Counted from the text's length, not from the bytes parsed: right
         // for the usual "55 AA 03" spelling only.
         m_nTxBytes = AddWrapping(m_nTxBytes, static_cast<int>((static_cast<int64_t>(length) + 1) / 3));

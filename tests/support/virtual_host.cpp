@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 struct VirtualHost::ControlState {
     ControlKind kind;
@@ -738,4 +739,57 @@ void VirtualHost::ReleasePending()
     }
     m_pending.clear();
     m_changed.notify_all();
+}
+
+// ---- Context menus, the file-name prompt and the wall clock ----
+
+const std::vector<MenuCommand>& VirtualHost::ContextMenu(int id) const
+{
+    static const std::vector<MenuCommand> none;
+    auto it = m_menus.find(id);
+    return it == m_menus.end() ? none : it->second;
+}
+
+bool VirtualHost::ChooseMenu(int id, int commandId)
+{
+    RequireTestThread("ChooseMenu");
+    auto it = m_menus.find(id);
+    if (m_dialog == nullptr || it == m_menus.end()) return false;
+    for (MenuCommand& c : it->second) {
+        if (c.id != commandId) continue;
+        if (!c.enabled) return false;
+        if (c.checkable) c.checked = !c.checked;
+        m_dialog->OnCommand(commandId);
+        return true;
+    }
+    return false;
+}
+
+void VirtualHost::SetContextMenu(int id, const std::vector<MenuCommand>& commands)
+{
+    RequireTestThread("SetContextMenu");
+    m_menus[id] = commands;
+}
+
+std::optional<std::string> VirtualHost::AskSaveFileName(const Text& caption, const Text&)
+{
+    RequireTestThread("AskSaveFileName");
+    m_filePrompts.push_back(Cp936ToUtf8(caption.bytes()));
+    if (m_fileAnswers.empty()) return std::nullopt;
+    std::optional<std::string> answer = std::move(m_fileAnswers.front());
+    m_fileAnswers.pop_front();
+    return answer;
+}
+
+int64_t VirtualHost::WallClockAtStart()
+{
+    // Local time, so the texts the dialog shows read the same in every zone.
+    std::tm start{};
+    start.tm_year = 2026 - 1900;
+    start.tm_mon = 11;
+    start.tm_mday = 25;
+    start.tm_hour = 2;
+    start.tm_min = 40;
+    start.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&start)) * 1000;
 }

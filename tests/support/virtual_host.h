@@ -184,6 +184,18 @@ class VirtualHost : public WindowHost
     // when it returns. Queued actions apply to the next boxes in order; a box
     // without one closes at once.
     void OnNextBox(std::function<void()> fn);
+    // Context menus and the file-name prompt. ChooseMenu runs the entry as a
+    // user picks it (false, and nothing runs, when control id's menu has no
+    // such enabled entry); a checkable entry has toggled its mark by then.
+    // Each prompt takes the next answer given (nullopt: the user cancelled;
+    // none given: cancelled too) and is recorded with its caption.
+    const std::vector<MenuCommand>& ContextMenu(int id) const;
+    bool ChooseMenu(int id, int commandId);
+    void AnswerSaveFileName(std::optional<std::string> path) { m_fileAnswers.push_back(std::move(path)); }
+    const std::vector<std::string>& SaveFilePrompts() const { return m_filePrompts; } // captions, UTF-8
+    // The wall clock: local 2026-12-25 02:40:00.000 at virtual time 0.
+    static int64_t WallClockAtStart();
+
     int BigIcon() const { return m_bigIcon; }
     int SmallIcon() const { return m_smallIcon; }
     Rgb Background() const { return m_background; }
@@ -220,6 +232,9 @@ class VirtualHost : public WindowHost
     void ErrorBox(const Text& text, const Text& caption) override;
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void ServeDeliveries() override;
+    void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
+    std::optional<std::string> AskSaveFileName(const Text& caption, const Text& suggested) override;
+    int64_t WallClockMs() const override { return WallClockAtStart() + Now(); }
 
     // Line count: 1 + line breaks, where "\r\n", a lone "\r" and a lone "\n"
     // are one break each. The Qt host counts these too, and also every line a
@@ -267,6 +282,9 @@ class VirtualHost : public WindowHost
     int m_serving = 0; // depth of requests from other threads being served
 
     std::deque<std::function<void()>> m_boxActions;
+    std::map<int, std::vector<MenuCommand>> m_menus;
+    std::deque<std::optional<std::string>> m_fileAnswers;
+    std::vector<std::string> m_filePrompts;
 
     // Requests from other threads and the box record; guarded by m_mutex.
     mutable std::mutex m_mutex;

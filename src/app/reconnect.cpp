@@ -1,0 +1,97 @@
+// Reopening the port when the device that went away comes back: after the
+// device is lost, timer 50 looks for it in the port namespace every 500 ms
+// and, once it is there, opens it through the open/close toggle.
+#include "app/config_dlg.h"
+
+#include <vector>
+
+namespace
+{
+
+constexpr unsigned kLookEveryMs = 500;
+
+} // namespace
+
+PortIdentity IdentifyPort(int number, const PortNamespaceRoots& roots)
+{
+    const PortDeviceInfo info = DescribePort(number, roots);
+    PortIdentity identity;
+    if (info.device.empty()) return identity;
+    identity.number = number;
+    identity.device = info.device;
+    if (info.usb && !info.serial.empty()) {
+        identity.vendorId = info.vendorId;
+        identity.productId = info.productId;
+        identity.serial = info.serial;
+    }
+    return identity;
+}
+
+int FindReturnedPort(const PortIdentity& lost, const PortNamespaceRoots& roots)
+{
+    if (lost.number == 0) return 0;
+    std::vector<SerialPortName> ports;
+    if (!EnumerateSerialPorts(roots, ports)) return 0;
+    for (const SerialPortName& port : ports) {
+        if (lost.serial.empty()) {
+            if (port.device == lost.device) return port.number;
+            continue;
+        }
+        // An adapter with a serial number is that adapter and no other, even
+        // when another one now sits at its old path.
+        const PortDeviceInfo info = DescribeDevice(port.device, roots);
+        if (info.usb && info.serial == lost.serial && info.vendorId == lost.vendorId &&
+            info.productId == lost.productId)
+            return port.number;
+    }
+    return 0;
+}
+
+void CConfigDlg::OnToggleAutoReopen()
+{
+    m_bAutoReopen = !m_bAutoReopen;
+    if (!m_bAutoReopen && m_bWatchingReturn) {
+        Host().KillTimer(kReconnectTimer);
+        m_bWatchingReturn = false;
+    }
+    SetupViewMenu();
+}
+
+// Taken while the device is there: once it is gone, so is what sysfs knew of it.
+void CConfigDlg::RememberOpenedPort()
+{
+    m_openedPort = IdentifyPort(m_nPort, m_portList.Roots());
+}
+
+void CConfigDlg::WatchForReturn()
+{
+    if (!m_bAutoReopen || m_openedPort.number == 0) return;
+    m_bWatchingReturn = true;
+    Host().SetTimer(kReconnectTimer, kLookEveryMs);
+}
+
+void CConfigDlg::OnReconnectTimer(unsigned)
+{
+    Host().KillTimer(kReconnectTimer);
+    // Opened by hand meanwhile, or the option was turned off: nothing to do.
+    if (!m_bWatchingReturn || !m_bAutoReopen || m_bPortOpen == 1) {
+        m_bWatchingReturn = false;
+        return;
+    }
+    const int number = FindReturnedPort(m_openedPort, m_portList.Roots());
+    if (number == 0) {
+        Host().SetTimer(kReconnectTimer, kLookEveryMs);
+        return;
+    }
+    m_bWatchingReturn = false;
+    // The selector names the port that opens: an adapter back under another
+    // number is added to it.
+    Text name;
+    name.Format("COM%d", number);
+    int index = -1;
+    for (int i = 0; i < m_cboPort.GetCount() && index < 0; ++i)
+        if (m_cboPort.GetLBText(i).bytes() == name.bytes()) index = i;
+    if (index < 0) index = m_cboPort.AddString(name);
+    m_cboPort.SetCurSel(index);
+    OnOpenClose();
+}

@@ -1,0 +1,145 @@
+#include "terminal/session_log.h"
+
+#include "platform/encoding.h"
+#include "terminal/hex_codec.h"
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+namespace
+{
+
+// The broken-down local time and the milliseconds of msSinceEpoch.
+std::tm LocalTime(int64_t msSinceEpoch, int& ms)
+{
+    int64_t seconds = msSinceEpoch / 1000;
+    ms = static_cast<int>(msSinceEpoch % 1000);
+    if (ms < 0) ms += 1000, --seconds;
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    // Only the GUI thread formats times, so the shared result is safe to use.
+    const std::tm* local = std::localtime(&t);
+    return local ? *local : std::tm{};
+}
+
+std::string HexText(const uint8_t* bytes, size_t count)
+{
+    std::string text;
+    text.reserve(count * 3);
+    for (size_t i = 0; i < count; ++i)
+        text += HexForm(bytes[i]).bytes();
+    if (!text.empty()) text.pop_back(); // the space after the last byte
+    return text;
+}
+
+// A log text is one line of the view: its line end goes, and a break inside
+// it (none is expected) would split the entry, so it becomes a space.
+std::string OneLine(const Text& cp936)
+{
+    Text text = cp936;
+    text.TrimRight("\r\n");
+    std::string utf8 = Cp936ToUtf8(text.bytes());
+    for (char& c : utf8)
+        if (c == '\r' || c == '\n') c = ' ';
+    return utf8;
+}
+
+// The system's text for an error, in the dialog's code page.
+Text SystemText(int error)
+{
+    return Text(Utf8ToCp936(std::generic_category().message(error)));
+}
+
+const char* Tag(LogEntry kind)
+{
+    switch (kind) {
+    case LogEntry::Received:
+        return "RX";
+    case LogEntry::Sent:
+        return "TX";
+    case LogEntry::Line:
+        break;
+    }
+    return "LOG";
+}
+
+} // namespace
+
+std::string LocalDateTimeText(int64_t msSinceEpoch)
+{
+    int ms = 0;
+    const std::tm t = LocalTime(msSinceEpoch, ms);
+    return FormatText("%04d-%02d-%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                      t.tm_hour, t.tm_min, t.tm_sec, ms)
+        .bytes();
+}
+
+std::string LocalTimeOfDayText(int64_t msSinceEpoch)
+{
+    int ms = 0;
+    const std::tm t = LocalTime(msSinceEpoch, ms);
+    return FormatText("%02d:%02d:%02d.%03d", t.tm_hour, t.tm_min, t.tm_sec, ms).bytes();
+}
+
+std::string SessionLogLine(int64_t atMs, int64_t gapMs, LogEntry kind, std::string_view payload)
+{
+    std::string line = LocalDateTimeText(atMs);
+    line += FormatText(" %+lldms ", static_cast<long long>(gapMs)).bytes();
+    line += Tag(kind);
+    if (!payload.empty()) {
+        line += ' ';
+        line += payload;
+    }
+    return line;
+}
+
+SessionLog::~SessionLog()
+{
+    Stop();
+}
+
+bool SessionLog::Start(const std::string& path, Text& why)
+{
+    Stop();
+    m_failure.Empty();
+    m_lastAt.reset();
+    m_file = std::fopen(path.c_str(), "wb");
+    if (m_file == nullptr) {
+        why = SystemText(errno);
+        return false;
+    }
+    return true;
+}
+
+void SessionLog::Stop()
+{
+    if (m_file != nullptr) std::fclose(m_file);
+    m_file = nullptr;
+}
+
+bool SessionLog::Frame(int64_t atMs, LogEntry direction, const uint8_t* bytes, size_t count)
+{
+    return Write(atMs, direction, HexText(bytes, count));
+}
+
+bool SessionLog::Line(int64_t atMs, const Text& cp936)
+{
+    return Write(atMs, LogEntry::Line, OneLine(cp936));
+}
+
+bool SessionLog::Write(int64_t atMs, LogEntry kind, std::string_view payload)
+{
+    if (m_file == nullptr) return false;
+    const int64_t gap = m_lastAt ? atMs - *m_lastAt : 0;
+    m_lastAt = atMs;
+    const std::string line = SessionLogLine(atMs, gap, kind, payload) + "\r\n";
+    // Flushed at once: a log is read for what happened right before a crash.
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), m_file) == line.size() && std::fflush(m_file) == 0)
+        return true;
+    m_failure = SystemText(errno != 0 ? errno : EIO);
+    // A file that failed once may hold half a line: nothing more goes in.
+    std::fclose(m_file);
+    m_file = nullptr;
+    return false;
+}

@@ -1,0 +1,58 @@
+// The session log: every frame sent and received and every log line of the
+// view, one line each, written to a file as it happens.
+//
+// The file is UTF-8 with CR LF line ends (as the view's own saved text):
+//     2026-12-25 02:40:01.123 +0ms TX 55 AA 04 27 00 00 00 2B
+//     2026-12-25 02:40:01.173 +50ms RX 55 AB 04 27 0E 12 00 4D
+//     2026-12-25 02:40:01.623 +450ms LOG 电台连通
+// The time is the local time of day: for a received frame that of its first
+// byte, for a sent one that of its hand-over to the port, for a log line that
+// of its insertion. The gap is the time since the entry before (+0ms for the
+// first). Frames are hex whatever the view shows, so the file holds the bytes
+// exactly.
+#pragma once
+
+#include "platform/text.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// "2026-12-25 02:40:01.123" and "02:40:01.123", in local time.
+std::string LocalDateTimeText(int64_t msSinceEpoch);
+std::string LocalTimeOfDayText(int64_t msSinceEpoch);
+
+enum class LogEntry { Received, Sent, Line };
+
+// One line of the file without its line end.
+std::string SessionLogLine(int64_t atMs, int64_t gapMs, LogEntry kind, std::string_view payload);
+
+class SessionLog
+{
+  public:
+    SessionLog() = default;
+    ~SessionLog();
+    SessionLog(const SessionLog&) = delete;
+    SessionLog& operator=(const SessionLog&) = delete;
+
+    // Starts a new file at path (an existing one is replaced). False, with
+    // the system's reason in `why`, when it cannot be made.
+    bool Start(const std::string& path, Text& why);
+    void Stop();
+    bool Active() const { return m_file != nullptr; }
+
+    // Each writes and flushes one line. False when that failed: the log has
+    // then stopped, and Failure() says why.
+    bool Frame(int64_t atMs, LogEntry direction, const uint8_t* bytes, size_t count);
+    bool Line(int64_t atMs, const Text& cp936);
+    const Text& Failure() const { return m_failure; }
+
+  private:
+    bool Write(int64_t atMs, LogEntry kind, std::string_view payload);
+
+    std::FILE* m_file = nullptr;
+    std::optional<int64_t> m_lastAt;
+    Text m_failure; // CP936
+};

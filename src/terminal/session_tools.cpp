@@ -1,0 +1,125 @@
+// The receive view's own menu: save what the view shows, log the session to
+// a file, show the time before each received frame, and reopen the port when
+// its device comes back. With none of them chosen, nothing of the receive
+// path changes: the frame times and the log only watch it.
+#include "app/config_dlg.h"
+
+#include "platform/encoding.h"
+#include "platform/stdio_file.h"
+
+namespace
+{
+
+// The view's text for a file: UTF-8, each line break one LF (which the
+// text-mode file stores as CR LF).
+Text ViewTextForFile(const Text& cp936)
+{
+    std::string lf;
+    lf.reserve(cp936.bytes().size());
+    const std::string& bytes = cp936.bytes();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+            lf += '\n'; // a lone CR breaks the line in the view too
+            continue;
+        }
+        lf += bytes[i];
+    }
+    return Text(Cp936ToUtf8(lf));
+}
+
+} // namespace
+
+// A write that failed stopped the log: told once, and the menu offers to start again.
+void CConfigDlg::ReportLogFailure()
+{
+    m_rxFrame.clear();
+    SetupViewMenu();
+    Host().MessageBox(Ui("写入会话记录失败，已停止记录：") + m_sessionLog.Failure());
+}
+
+void CConfigDlg::SetupViewMenu()
+{
+    const bool logging = m_sessionLog.Active();
+    std::vector<MenuCommand> commands = {
+        {IDM_SAVE_VIEW, Ui("保存接收区…"), false, false, true},
+        {IDM_START_LOG, Ui("记录会话到文件…"), false, false, !logging},
+        {IDM_STOP_LOG, Ui("停止记录"), false, false, logging},
+        {IDM_FRAME_TIMES, Ui("帧前显示时间"), true, m_bFrameTimes, true},
+        {IDM_AUTO_REOPEN, Ui("设备重新连接时自动打开"), true, m_bAutoReopen, true},
+    };
+    Host().SetContextMenu(IDC_RX_VIEW, commands);
+}
+
+void CConfigDlg::OnSaveView()
+{
+    const std::optional<std::string> path = Host().AskSaveFileName(Ui("保存接收区"), Ui("接收区.txt"));
+    if (!path) return;
+    StdioFile file;
+    bool saved = file.Open(*path, StdioFile::WriteTruncate);
+    if (saved) {
+        file.Write(ViewTextForFile(m_viewRx.GetWindowText()));
+        saved = file.Close();
+    }
+    if (!saved) Host().MessageBox(Ui("无法保存接收区到此文件"));
+}
+
+void CConfigDlg::OnStartLog()
+{
+    const std::optional<std::string> path = Host().AskSaveFileName(Ui("记录会话到文件"), Ui("会话记录.txt"));
+    if (!path) return;
+    Text why;
+    if (!m_sessionLog.Start(*path, why)) Host().MessageBox(Ui("无法创建记录文件：") + why);
+    // A frame already running is logged from its next byte on, not in half.
+    m_rxFrame.clear();
+    SetupViewMenu();
+}
+
+void CConfigDlg::OnStopLog()
+{
+    m_sessionLog.Stop();
+    m_rxFrame.clear();
+    SetupViewMenu();
+}
+
+void CConfigDlg::OnToggleFrameTimes()
+{
+    m_bFrameTimes = !m_bFrameTimes;
+    SetupViewMenu();
+}
+
+void CConfigDlg::NoteReceivedByte(uint8_t byte)
+{
+    if (!m_bFrameRunning) {
+        m_bFrameRunning = true;
+        m_nFrameStartMs = Host().WallClockMs();
+        // The accumulation belongs to a radio exchange while one runs: its
+        // replies are matched as they came.
+        if (m_bFrameTimes && m_bRadioBusy == 0)
+            m_strRx += Text("[" + LocalTimeOfDayText(m_nFrameStartMs) + "] ");
+    }
+    if (m_sessionLog.Active()) m_rxFrame.push_back(byte);
+}
+
+void CConfigDlg::NoteFrameEnd()
+{
+    m_bFrameRunning = false;
+    if (m_rxFrame.empty()) return;
+    const bool written = !m_sessionLog.Active() || m_sessionLog.Frame(m_nFrameStartMs, LogEntry::Received,
+                                                                      m_rxFrame.data(), m_rxFrame.size());
+    m_rxFrame.clear();
+    if (!written) ReportLogFailure();
+}
+
+void CConfigDlg::LogSentFrame(const uint8_t* bytes, int count)
+{
+    if (!m_sessionLog.Active()) return;
+    if (!m_sessionLog.Frame(Host().WallClockMs(), LogEntry::Sent, bytes, count > 0 ? size_t(count) : 0))
+        ReportLogFailure();
+}
+
+void CConfigDlg::LogViewLine(const Text& text)
+{
+    if (!m_sessionLog.Active()) return;
+    if (!m_sessionLog.Line(Host().WallClockMs(), text)) ReportLogFailure();
+}
