@@ -336,7 +336,9 @@ std::unique_ptr<QMenu> QtHost::ContextMenu(int id) const
 {
     QWidget* w = Control(id);
     std::unique_ptr<QMenu> menu;
-    if (auto* e = qobject_cast<QTextEdit*>(w))
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        menu.reset(e->createStandardContextMenu());
+    else if (auto* e = qobject_cast<QTextEdit*>(w))
         menu.reset(e->createStandardContextMenu());
     else
         menu = std::make_unique<QMenu>(w);

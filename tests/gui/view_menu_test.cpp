@@ -1,0 +1,136 @@
+// The receive view's own menu on the Qt host, offscreen, as a user reaches
+// it: a right click in the view, an entry chosen, a file named in the prompt;
+// the radio is k360sim on a real pseudo-terminal, reached through a stable
+// device link as /dev/serial/by-id gives one (COM1 -> radio -> the pty).
+#include "program_session.h"
+
+#include "app/resource.h"
+#include "port_link.h"
+#include "sim_process.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+
+constexpr int kLinkMs = 15000;
+
+class ViewMenu : public ProgramSession
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(PortsFolder());
+        std::string error;
+        ASSERT_TRUE(CreatePortLink(PortsFolder(), 1, RadioLink(), error)) << error;
+    }
+    std::string PortsFolder() const { return home.Path() + "/k360/ports"; }
+    std::string RadioLink() const { return home.Path() + "/radio"; }
+    // The stable name now stands for this simulator's pseudo-terminal.
+    void PlugIn(const SimProcess& sim)
+    {
+        std::error_code ignored;
+        std::filesystem::remove(RadioLink(), ignored);
+        std::filesystem::create_symlink(sim.Path(), RadioLink());
+    }
+
+    // Right-clicks the view, notes the menu's entries and picks `choice`.
+    // With a picture name, the menu as shown is saved under the build folder.
+    QStringList ChooseFromMenu(const QString& choice, const char* picture = nullptr)
+    {
+        auto* view = qobject_cast<QAbstractScrollArea*>(host->Control(IDC_RX_VIEW));
+        EXPECT_NE(view, nullptr);
+        if (!view) return {};
+        QStringList texts;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible()) return;
+            poll.stop();
+            if (picture) menu->grab().save(QString::fromStdString(BuildDir() + "/" + picture), "PNG");
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                texts << a->text().section('\t', 0, 0);
+                if (a->text() == choice) chosen = a;
+            }
+            menu->close();
+            if (chosen) chosen->trigger();
+        });
+        poll.start(10);
+        const QPoint at(20, 20);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &click);
+        WaitUntil([] { return false; }, 50); // the chosen command runs after the menu
+        return texts;
+    }
+    // The next file prompt is answered with path.
+    void AnswerFilePrompt(const std::string& path)
+    {
+        auto poll = std::make_shared<QTimer>();
+        QObject::connect(poll.get(), &QTimer::timeout, [poll, path] {
+            auto* prompt = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!prompt) return;
+            poll->stop();
+            prompt->selectFile(QString::fromStdString(path));
+            static_cast<QDialog*>(prompt)->accept(); // as the save button does
+        });
+        poll->start(10);
+        prompts.push_back(poll);
+    }
+    void OpenCom1()
+    {
+        auto* ports = Widget<QComboBox>(IDC_PORT);
+        ASSERT_NE(ports, nullptr);
+        ports->setCurrentIndex(ports->findText("COM1"));
+        Click(IDC_OPEN_CLOSE);
+    }
+    bool LinkUp() const { return host->Control(IDC_READ)->isEnabled(); }
+    QString OpenCaption() { return Widget<QAbstractButton>(IDC_OPEN_CLOSE)->text(); }
+
+    std::vector<std::shared_ptr<QTimer>> prompts;
+};
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The entries in Chinese below the view's own, and a session logged through
+// them: the probe, the radio's answer and the log line, in the file as they happen.
+TEST_F(ViewMenu, EntriesAreChineseAndLogTheSession)
+{
+    SimProcess sim({}, home.Path());
+    ASSERT_TRUE(sim.Running()) << sim.Error();
+    PlugIn(sim);
+    const std::string log = home.Path() + "/session.log";
+    RunProgram([&] {
+        AnswerFilePrompt(log);
+        const QStringList texts = ChooseFromMenu(QString::fromUtf8("记录会话到文件…"), "view_menu.png");
+        for (const char* entry : {"复制(&C)", "保存接收区…", "记录会话到文件…", "停止记录", "帧前显示时间",
+                                  "设备重新连接时自动打开"})
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(entry)))
+                << entry << ": " << texts.join('|').toStdString();
+        OpenCom1();
+        ASSERT_TRUE(WaitUntil([&] { return LinkUp(); }, kLinkMs));
+        const std::string text = FileText(log);
+        EXPECT_NE(text.find(" TX 55 AA 04 27 00 00 00 2B\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" RX 55 AB 04 27 0E 12"), std::string::npos) << text;
+        EXPECT_NE(text.find(" LOG 电台连通\r\n"), std::string::npos) << text;
+        ChooseFromMenu(QString::fromUtf8("停止记录"));
+    });
+}
+
+} // namespace
