@@ -10,28 +10,36 @@ namespace
 
 constexpr unsigned kLookEveryMs = 500;
 
+DescribeDeviceFn DescribeWith(const CPortList& list)
+{
+    return [roots = list.Roots()](const std::string& device) { return DescribeDevice(device, roots); };
+}
+
 } // namespace
 
-PortIdentity IdentifyPort(int number, const PortNamespaceRoots& roots)
+PortIdentity IdentifyPort(int number, const std::vector<SerialPortName>& ports,
+                          const DescribeDeviceFn& describe)
 {
-    const PortDeviceInfo info = DescribePort(number, roots);
     PortIdentity identity;
-    if (info.device.empty()) return identity;
-    identity.number = number;
-    identity.device = info.device;
-    if (info.usb && !info.serial.empty()) {
-        identity.vendorId = info.vendorId;
-        identity.productId = info.productId;
-        identity.serial = info.serial;
+    for (const SerialPortName& port : ports) {
+        if (port.number != number) continue;
+        identity.number = number;
+        identity.device = port.device;
+        const PortDeviceInfo info = describe(port.device);
+        if (info.usb && !info.serial.empty()) {
+            identity.vendorId = info.vendorId;
+            identity.productId = info.productId;
+            identity.serial = info.serial;
+        }
+        break;
     }
     return identity;
 }
 
-int FindReturnedPort(const PortIdentity& lost, const PortNamespaceRoots& roots)
+int FindReturnedPort(const PortIdentity& lost, const std::vector<SerialPortName>& ports,
+                     const DescribeDeviceFn& describe)
 {
     if (lost.number == 0) return 0;
-    std::vector<SerialPortName> ports;
-    if (!EnumerateSerialPorts(roots, ports)) return 0;
     for (const SerialPortName& port : ports) {
         if (lost.serial.empty()) {
             if (port.device == lost.device) return port.number;
@@ -39,7 +47,7 @@ int FindReturnedPort(const PortIdentity& lost, const PortNamespaceRoots& roots)
         }
         // An adapter with a serial number is that adapter and no other, even
         // when another one now sits at its old path.
-        const PortDeviceInfo info = DescribeDevice(port.device, roots);
+        const PortDeviceInfo info = describe(port.device);
         if (info.usb && info.serial == lost.serial && info.vendorId == lost.vendorId &&
             info.productId == lost.productId)
             return port.number;
@@ -60,7 +68,9 @@ void CConfigDlg::OnToggleAutoReopen()
 // Taken while the device is there: once it is gone, so is what sysfs knew of it.
 void CConfigDlg::RememberOpenedPort()
 {
-    m_openedPort = IdentifyPort(m_nPort, m_portList.Roots());
+    std::vector<SerialPortName> ports;
+    if (!m_portList.Enumerate(ports)) ports.clear();
+    m_openedPort = IdentifyPort(m_nPort, ports, DescribeWith(m_portList));
 }
 
 void CConfigDlg::WatchForReturn()
@@ -78,7 +88,9 @@ void CConfigDlg::OnReconnectTimer(unsigned)
         m_bWatchingReturn = false;
         return;
     }
-    const int number = FindReturnedPort(m_openedPort, m_portList.Roots());
+    std::vector<SerialPortName> ports;
+    if (!m_portList.Enumerate(ports)) ports.clear();
+    const int number = FindReturnedPort(m_openedPort, ports, DescribeWith(m_portList));
     if (number == 0) {
         Host().SetTimer(kReconnectTimer, kLookEveryMs);
         return;

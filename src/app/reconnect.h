@@ -5,7 +5,9 @@
 
 #include "platform/port_names.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 struct PortIdentity {
     int number = 0;        // n of COMn when it was opened; 0: nothing remembered
@@ -15,7 +17,12 @@ struct PortIdentity {
     std::string serial;
 };
 
-PortIdentity IdentifyPort(int number, const PortNamespaceRoots& roots);
+using DescribeDeviceFn = std::function<PortDeviceInfo(const std::string& device)>;
+
+// Port `number` among the ports there are; nothing remembered when it is not one.
+PortIdentity IdentifyPort(int number, const std::vector<SerialPortName>& ports,
+                          const DescribeDeviceFn& describe);
 
 // The number of the port that is the lost device now, 0 while it is not there.
-int FindReturnedPort(const PortIdentity& lost, const PortNamespaceRoots& roots);
+int FindReturnedPort(const PortIdentity& lost, const std::vector<SerialPortName>& ports,
+                     const DescribeDeviceFn& describe);

@@ -35,6 +35,8 @@ class CPortList
     // never set, taken when the list is filled).
     void SetRoots(PortNamespaceRoots roots);
     PortNamespaceRoots Roots() const { return m_roots ? *m_roots : DefaultPortRoots(); }
+    // The ports there are now, as the list is filled from (false: none can be known).
+    bool Enumerate(std::vector<SerialPortName>& out) const;
     // Names in a chosen order, for cases the namespace itself never yields.
     void SetEnumeration(Enumeration enumeration);
 
@@ -48,7 +50,6 @@ class CPortList
     std::vector<PortEntry> m_entries;
 
   private:
-    bool Enumerate(std::vector<SerialPortName>& out) const;
     void Insert(PortEntry entry);
 
     std::optional<PortNamespaceRoots> m_roots;

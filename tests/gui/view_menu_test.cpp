@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace
 {
@@ -78,8 +79,8 @@ class ViewMenu : public ProgramSession
     // The next file prompt is answered with path.
     void AnswerFilePrompt(const std::string& path)
     {
-        auto poll = std::make_shared<QTimer>();
-        QObject::connect(poll.get(), &QTimer::timeout, [poll, path] {
+        QTimer* poll = prompts.emplace_back(std::make_unique<QTimer>()).get();
+        QObject::connect(poll, &QTimer::timeout, [poll, path] {
             auto* prompt = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!prompt) return;
             poll->stop();
@@ -87,7 +88,6 @@ class ViewMenu : public ProgramSession
             static_cast<QDialog*>(prompt)->accept(); // as the save button does
         });
         poll->start(10);
-        prompts.push_back(poll);
     }
     void OpenCom1()
     {
@@ -99,7 +99,7 @@ class ViewMenu : public ProgramSession
     bool LinkUp() const { return host->Control(IDC_READ)->isEnabled(); }
     QString OpenCaption() { return Widget<QAbstractButton>(IDC_OPEN_CLOSE)->text(); }
 
-    std::vector<std::shared_ptr<QTimer>> prompts;
+    std::vector<std::unique_ptr<QTimer>> prompts;
 };
 
 std::string FileText(const std::string& path)
