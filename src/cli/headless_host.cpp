@@ -1,0 +1,259 @@
+#include "cli/headless_host.h"
+
+#include "app/dialog_template.h"
+#include "app/resource.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr unsigned kFrameTimer = 1;
+constexpr unsigned kFirstProcedureTimer = 2;
+constexpr unsigned kReceivedByte = WM_USER + 7;
+
+// 1 + line breaks; "\r\n", a lone "\r" and a lone "\n" are one break each.
+int CountLines(const Text& text)
+{
+    const std::string& s = text.bytes();
+    int lines = 1;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 >= s.size() || s[i + 1] != '\n'))) ++lines;
+    }
+    return lines;
+}
+
+} // namespace
+
+HeadlessHost::HeadlessHost(EventLoop& loop) : m_loop(loop)
+{
+    for (const ControlTemplate& t : ConfigDialogTemplate().controls) {
+        if (t.id == 0) continue;
+        Control c;
+        c.list = t.kind == ControlKind::DropDownList;
+        c.text = Ui(t.caption);
+        c.visible = t.visible;
+        for (std::string_view item : t.items)
+            c.items.push_back(Ui(item));
+        m_controls[t.id] = std::move(c);
+    }
+}
+
+HeadlessHost::~HeadlessHost()
+{
+    m_loop.KillTimers(this);
+}
+
+void HeadlessHost::Start(DialogProcedure& dialog)
+{
+    m_dialog = &dialog;
+    dialog.OnInitDialog();
+}
+
+void HeadlessHost::Stop()
+{
+    m_dialog = nullptr;
+    m_loop.KillTimers(this);
+}
+
+void HeadlessHost::Click(int id)
+{
+    if (m_dialog) m_dialog->OnCommand(id);
+}
+
+bool HeadlessHost::ProcedureRunning() const
+{
+    return ProcedureStep() != 0;
+}
+
+unsigned HeadlessHost::ProcedureStep() const
+{
+    for (unsigned id = kFirstProcedureTimer; id <= kLastTimer; ++id)
+        if (m_loop.TimerArmed(this, id)) return id;
+    return 0;
+}
+
+std::vector<HeadlessHost::Box> HeadlessHost::Boxes() const
+{
+    std::lock_guard<std::mutex> guard(m_boxLock);
+    return m_boxes;
+}
+
+// ---- WindowHost ----
+
+void HeadlessHost::SetDialogBkColor(Rgb, Rgb) {}
+
+int HeadlessHost::RunModal(DialogProcedure& dialog)
+{
+    Start(dialog);
+    m_loop.RunUntil([this] { return m_dialog == nullptr; });
+    return 2; // closed as a cancel
+}
+
+void HeadlessHost::SetIcon(int, bool) {}
+
+HeadlessHost::Control* HeadlessHost::Find(int id)
+{
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : &it->second;
+}
+
+const HeadlessHost::Control* HeadlessHost::Find(int id) const
+{
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : &it->second;
+}
+
+Text HeadlessHost::GetWindowText(int id) const
+{
+    const Control* c = Find(id);
+    if (!c) return {};
+    if (c->list) return c->selection >= 0 ? c->items[static_cast<size_t>(c->selection)] : Text();
+    return c->text;
+}
+
+void HeadlessHost::SetWindowText(int id, const Text& text)
+{
+    if (Control* c = Find(id)) c->text = text;
+}
+
+void HeadlessHost::EnableWindow(int id, bool enable)
+{
+    if (Control* c = Find(id)) c->enabled = enable;
+}
+
+bool HeadlessHost::IsWindowEnabled(int id) const
+{
+    const Control* c = Find(id);
+    return c && c->enabled;
+}
+
+void HeadlessHost::ShowWindow(int id, bool show)
+{
+    if (Control* c = Find(id)) c->visible = show;
+}
+
+bool HeadlessHost::IsWindowVisible(int id) const
+{
+    const Control* c = Find(id);
+    return c && c->visible;
+}
+
+int HeadlessHost::AddString(int id, const Text& item)
+{
+    Control* c = Find(id);
+    if (!c) return -1;
+    c->items.push_back(item);
+    return static_cast<int>(c->items.size()) - 1;
+}
+
+int HeadlessHost::GetCount(int id) const
+{
+    const Control* c = Find(id);
+    return c ? static_cast<int>(c->items.size()) : 0;
+}
+
+Text HeadlessHost::GetLBText(int id, int index) const
+{
+    const Control* c = Find(id);
+    if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return {};
+    return c->items[static_cast<size_t>(index)];
+}
+
+int HeadlessHost::GetCurSel(int id) const
+{
+    const Control* c = Find(id);
+    return c ? c->selection : -1;
+}
+
+void HeadlessHost::SetCurSel(int id, int index)
+{
+    Control* c = Find(id);
+    if (!c) return;
+    c->selection = index >= 0 && index < static_cast<int>(c->items.size()) ? index : -1;
+}
+
+void HeadlessHost::SetItemTip(int, int, const Text&) {}
+
+int HeadlessHost::GetCheck(int id) const
+{
+    const Control* c = Find(id);
+    return c ? c->check : 0;
+}
+
+void HeadlessHost::SetCheck(int id, int check)
+{
+    if (Control* c = Find(id)) c->check = check != 0 ? 1 : 0;
+}
+
+void HeadlessHost::InsertAtStart(int id, const Text& text)
+{
+    Control* c = Find(id);
+    if (!c) return;
+    c->text = text + c->text;
+    if (id == IDC_RX_VIEW) m_log.push_back(text);
+}
+
+void HeadlessHost::AppendAtEnd(int id, const Text& text)
+{
+    Control* c = Find(id);
+    if (!c) return;
+    c->text += text;
+    if (id == IDC_RX_VIEW && m_frameSink) m_frameSink(Frame{text, m_frameFirstByte, m_frameLastByte});
+}
+
+int HeadlessHost::GetLineCount(int id) const
+{
+    const Control* c = Find(id);
+    return c ? CountLines(c->text) : 1;
+}
+
+void HeadlessHost::SetTimer(unsigned id, unsigned ms)
+{
+    m_loop.SetTimer(this, id, std::max(ms, kMinimumTimerMs), [this, id] {
+        if (m_dialog) m_dialog->OnTimer(id);
+    });
+}
+
+void HeadlessHost::KillTimer(unsigned id)
+{
+    m_loop.KillTimer(this, id);
+}
+
+void HeadlessHost::RecordBox(Box box)
+{
+    std::lock_guard<std::mutex> guard(m_boxLock);
+    m_boxes.push_back(std::move(box));
+}
+
+void HeadlessHost::MessageBox(const Text& text)
+{
+    RecordBox(Box{text, Text(), false});
+}
+
+void HeadlessHost::ErrorBox(const Text& text, const Text& caption)
+{
+    RecordBox(Box{text, caption, true});
+}
+
+intptr_t HeadlessHost::Deliver(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    if (!m_dialog) return 0;
+    if (message == kReceivedByte) {
+        // A byte that arrives with no frame timer armed begins a frame.
+        const int64_t now = m_loop.Now();
+        if (!m_loop.TimerArmed(this, kFrameTimer)) m_frameFirstByte = now;
+        m_frameLastByte = now;
+    }
+    return m_dialog->OnMessage(message, wParam, lParam);
+}
+
+intptr_t HeadlessHost::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    return m_loop.Call([=, this] { return Deliver(message, wParam, lParam); });
+}
+
+void HeadlessHost::ServeDeliveries()
+{
+    m_loop.ServePending();
+}

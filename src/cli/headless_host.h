@@ -1,0 +1,113 @@
+// HeadlessHost: the window host of k360ctl. The dialog's controls are plain
+// data built from template 102, its timers run on an EventLoop (real time in
+// the program), message boxes are recorded and closed at once, and messages
+// from the monitor thread are handled synchronously on the loop's thread.
+//
+// What a user would read off the window is kept for the caller: the lines the
+// radio procedures log at the top of the receive view, the boxes, and each
+// received frame as the view gets it, with the times of its first and last byte.
+#pragma once
+
+#include "cli/event_loop.h"
+#include "platform/window.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class HeadlessHost : public WindowHost
+{
+  public:
+    struct Box {
+        Text text; // CP936
+        Text caption;
+        bool error = false;
+    };
+    struct Frame {
+        Text text;         // as the receive view got it
+        int64_t firstByte; // loop clock, ms
+        int64_t lastByte;
+    };
+    using FrameSink = std::function<void(const Frame&)>;
+
+    explicit HeadlessHost(EventLoop& loop);
+    ~HeadlessHost() override;
+
+    EventLoop& Loop() { return m_loop; }
+    // OnInitDialog; from then on timers and deliveries reach the dialog.
+    void Start(DialogProcedure& dialog);
+    // Nothing reaches the dialog any more; its timers are dropped.
+    void Stop();
+    // A click: the dialog's handler of the control, as a user's click runs it.
+    void Click(int id);
+    // A radio procedure runs while any of its timers (2-43) is armed.
+    bool ProcedureRunning() const;
+    // The first armed timer among 2-43, 0 when none: the step a procedure is at.
+    unsigned ProcedureStep() const;
+
+    // Everything logged at the top of the receive view, oldest first.
+    const std::vector<Text>& LogLines() const { return m_log; }
+    std::vector<Box> Boxes() const;
+    // Called on the loop thread for each frame appended to the receive view.
+    void SetFrameSink(FrameSink sink) { m_frameSink = std::move(sink); }
+
+    // ---- WindowHost ----
+    void SetDialogBkColor(Rgb background, Rgb text) override;
+    int RunModal(DialogProcedure& dialog) override;
+    void SetIcon(int iconId, bool big) override;
+    Text GetWindowText(int id) const override;
+    void SetWindowText(int id, const Text& text) override;
+    void EnableWindow(int id, bool enable) override;
+    bool IsWindowEnabled(int id) const override;
+    void ShowWindow(int id, bool show) override;
+    bool IsWindowVisible(int id) const override;
+    int AddString(int id, const Text& item) override;
+    int GetCount(int id) const override;
+    Text GetLBText(int id, int index) const override;
+    int GetCurSel(int id) const override;
+    void SetCurSel(int id, int index) override;
+    void SetItemTip(int id, int index, const Text& tip) override;
+    int GetCheck(int id) const override;
+    void SetCheck(int id, int check) override;
+    void InsertAtStart(int id, const Text& text) override;
+    void AppendAtEnd(int id, const Text& text) override;
+    int GetLineCount(int id) const override;
+    void SetTimer(unsigned id, unsigned ms) override;
+    void KillTimer(unsigned id) override;
+    void MessageBox(const Text& text) override;
+    void ErrorBox(const Text& text, const Text& caption) override;
+    intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    void ServeDeliveries() override;
+
+    // As Win32 does, shorter periods are raised to 10 ms.
+    static constexpr unsigned kMinimumTimerMs = 10;
+
+  private:
+    struct Control {
+        bool list = false; // a drop-down list: its text is the selected item
+        Text text;
+        bool enabled = true;
+        bool visible = true;
+        int check = 0;
+        std::vector<Text> items;
+        int selection = -1;
+    };
+
+    Control* Find(int id);
+    const Control* Find(int id) const;
+    intptr_t Deliver(unsigned message, uintptr_t wParam, intptr_t lParam);
+    void RecordBox(Box box);
+
+    EventLoop& m_loop;
+    DialogProcedure* m_dialog = nullptr;
+    std::map<int, Control> m_controls;
+    std::vector<Text> m_log;
+    FrameSink m_frameSink;
+    int64_t m_frameFirstByte = 0;
+    int64_t m_frameLastByte = 0;
+
+    mutable std::mutex m_boxLock; // boxes come from either thread
+    std::vector<Box> m_boxes;
+};

@@ -1,0 +1,77 @@
+#include "cli/radio_settings.h"
+
+#include "radio/frames.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+
+// Frequencies are shown to four decimals and decoded in 12.5 kHz steps.
+constexpr double kSameMhz = 0.00005;
+constexpr double kLowestMhz = 450.0;
+constexpr double kHighestMhz = 470.0;
+
+bool SameMhz(double a, double b)
+{
+    return std::fabs(a - b) < kSameMhz;
+}
+
+void Compare(std::vector<SettingChange>& out, const char* field, int from, int to)
+{
+    if (from != to) out.push_back({field, std::to_string(from), std::to_string(to)});
+}
+
+} // namespace
+
+std::string FrequencyFieldName(int channel)
+{
+    return "frequencies_mhz/channel_" + std::to_string(channel);
+}
+
+std::string FormatMhz(double mhz)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", mhz);
+    return text;
+}
+
+std::string ValidateSettings(const RadioSettings& s)
+{
+    if (s.serialBaud != 9600 && s.serialBaud != 19200 && s.serialBaud != 38400)
+        return std::string(kSerialBaudField) + ": " + std::to_string(s.serialBaud) +
+               " is not a serial baud rate of the radio (9600, 19200 or 38400)";
+    if (s.channel < 1 || s.channel > 8)
+        return std::string(kChannelField) + ": " + std::to_string(s.channel) + " is not a channel (1-8)";
+    if (s.airBaud != 9600 && s.airBaud != 19200)
+        return std::string(kAirBaudField) + ": " + std::to_string(s.airBaud) +
+               " is not an air baud rate of the radio (9600 or 19200)";
+    for (int k = 1; k <= 8; ++k) {
+        const double mhz = s.frequenciesMhz[static_cast<size_t>(k - 1)];
+        // Written so that a value that is not a number fails too.
+        if (!(mhz >= kLowestMhz && mhz <= kHighestMhz))
+            return FrequencyFieldName(k) + ": " + FormatMhz(mhz) + " MHz is outside 450-470 MHz";
+        // The radio would be programmed with the value brought down to the
+        // grid, and the read-back could never equal the profile.
+        const double snapped = EncodeFrequencyField(mhz).snappedMhz;
+        if (!SameMhz(snapped, mhz))
+            return FrequencyFieldName(k) + ": " + FormatMhz(mhz) +
+                   " MHz is not on the 25 kHz channel grid (the radio would hold " + FormatMhz(snapped) + ")";
+    }
+    return {};
+}
+
+std::vector<SettingChange> Differences(const RadioSettings& from, const RadioSettings& to)
+{
+    std::vector<SettingChange> out;
+    Compare(out, kSerialBaudField, from.serialBaud, to.serialBaud);
+    Compare(out, kChannelField, from.channel, to.channel);
+    Compare(out, kAirBaudField, from.airBaud, to.airBaud);
+    for (int k = 1; k <= 8; ++k) {
+        const double a = from.frequenciesMhz[static_cast<size_t>(k - 1)];
+        const double b = to.frequenciesMhz[static_cast<size_t>(k - 1)];
+        if (!SameMhz(a, b)) out.push_back({FrequencyFieldName(k), FormatMhz(a), FormatMhz(b)});
+    }
+    return out;
+}
