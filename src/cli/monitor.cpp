@@ -11,6 +11,7 @@ namespace
 {
 
 constexpr unsigned kLinkStartTimer = 2;
+constexpr unsigned kInputRetryMs = 2;
 
 int BaudIndex(int baud)
 {
@@ -59,13 +60,24 @@ Monitor::Monitor(HeadlessHost& host, CConfigDlg& dlg, const MonitorOptions& opti
     m_host.SetFrameSink([this](const HeadlessHost::Frame& f) { OnFrame(f); });
 }
 
-std::string Monitor::Open()
+Monitor::~Monitor()
 {
-    // The receive view's own choices: hex or text form, no line break added
-    // (each frame is a line here anyway), auto-clear keeps the view small.
+    m_host.Loop().KillTimers(this);
+    m_host.SetFrameSink(nullptr);
+}
+
+// Hex or text form, no line break added (each frame is a line here anyway);
+// auto-clear stays on and keeps the view small.
+void Monitor::SetUpView()
+{
     m_host.SetCheck(IDC_TEXT_DISPLAY, m_options.hex ? 0 : 1);
     m_host.SetCheck(IDC_TEXT_SEND, m_options.hex ? 0 : 1);
     m_host.SetCheck(IDC_FRAME_BREAK, 0);
+}
+
+std::string Monitor::Open()
+{
+    SetUpView();
     const std::string name = "COM" + std::to_string(m_options.port);
     m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(name)));
     m_host.SetCurSel(IDC_BAUD, BaudIndex(m_options.baud));
@@ -79,6 +91,26 @@ std::string Monitor::Open()
 }
 
 void Monitor::Send(const std::string& utf8Line)
+{
+    m_waiting.push_back(utf8Line);
+    SendWaiting();
+}
+
+void Monitor::SendWaiting()
+{
+    const LineEvent* request = m_dlg.m_comPort.m_hWriteEvent.get();
+    while (!m_waiting.empty() && !(request && request->IsSet())) {
+        SendNow(m_waiting.front());
+        m_waiting.pop_front();
+    }
+    if (m_waiting.empty()) return;
+    m_host.Loop().SetTimer(this, 0, kInputRetryMs, [this] {
+        m_host.Loop().KillTimer(this, 0);
+        SendWaiting();
+    });
+}
+
+void Monitor::SendNow(const std::string& utf8Line)
 {
     const Text text(Utf8ToCp936(utf8Line));
     m_host.SetWindowText(IDC_SEND_BOX, text);

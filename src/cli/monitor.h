@@ -15,6 +15,7 @@
 #include "cli/headless_host.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -26,17 +27,26 @@ class Monitor
     // wallStartMs: the time of day at the loop's Now(), in ms since 1970 (UTC).
     Monitor(HeadlessHost& host, CConfigDlg& dlg, const MonitorOptions& options, int64_t wallStartMs,
             LineSink sink);
+    ~Monitor();
+    Monitor(const Monitor&) = delete;
+    Monitor& operator=(const Monitor&) = delete;
 
     // The dialog, started, becomes a terminal at the options' rate: the port
     // is opened as the open button does, and no radio is looked for. Empty
     // when open; otherwise the dialog's box text (UTF-8).
     std::string Open();
-    // One line of input (UTF-8), as text or as hex pairs.
+    // The receive view's choices for the options (Open makes them too).
+    void SetUpView();
+    // One line of input (UTF-8), as text or as hex pairs. Lines wait their
+    // turn: the port holds one write request at a time, and a second one
+    // given before the first was taken would replace it.
     void Send(const std::string& utf8Line);
 
     static std::string FormatWallTime(int64_t msSince1970);
 
   private:
+    void SendWaiting();
+    void SendNow(const std::string& utf8Line);
     void OnFrame(const HeadlessHost::Frame& frame);
     void Emit(int64_t firstMs, int64_t lastMs, const char* direction, const std::string& data);
     std::string Shown(const Text& bytes) const; // escaped text, or hex pairs
@@ -48,4 +58,5 @@ class Monitor
     int64_t m_wallStartMs; // time of day then
     int64_t m_lastEndMs;
     LineSink m_sink;
+    std::deque<std::string> m_waiting; // input lines not yet handed to the port
 };

@@ -1,0 +1,274 @@
+// k360ctl end to end: the program against k360sim radios on pseudo-terminals,
+// each linked as COMn in a configuration home of the test's own.
+#include "ctl_run.h"
+#include "sim_process.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+
+using Args = std::vector<std::string>;
+
+// Every byte the radio received, in order, as hex pairs.
+std::string ReceivedBytes(const std::string& trace)
+{
+    std::istringstream lines(trace);
+    std::string line, bytes;
+    while (std::getline(lines, line)) {
+        const size_t rx = line.find(" RX ");
+        if (line.rfind("t+", 0) != 0 || rx == std::string::npos) continue;
+        bytes += (bytes.empty() ? "" : " ") + line.substr(rx + 4);
+    }
+    return bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const char* const kDefaultProfile = "[radio]\n"
+                                    "serial_baud=9600\n"
+                                    "channel=2\n"
+                                    "air_baud=9600\n"
+                                    "[frequencies_mhz]\n"
+                                    "channel_1=463.1250\n"
+                                    "channel_2=464.1250\n"
+                                    "channel_3=465.1250\n"
+                                    "channel_4=466.1250\n"
+                                    "channel_5=463.6250\n"
+                                    "channel_6=464.6250\n"
+                                    "channel_7=465.6250\n"
+                                    "channel_8=466.6250\n";
+
+class K360ctl : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_FALSE(home.empty()); }
+    // A radio linked as COM<port>, with k360sim's options.
+    SimProcess& Radio(int port, Args options = {})
+    {
+        options.insert(options.begin(), {"--link", std::to_string(port)});
+        sims.push_back(std::make_unique<SimProcess>(options, home));
+        EXPECT_TRUE(sims.back()->Running()) << sims.back()->Error();
+        return *sims.back();
+    }
+    std::string WriteProfile(const std::string& text)
+    {
+        const std::string path = home + "/profile.ini";
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::string home = NewConfigHome();
+    std::vector<std::unique_ptr<SimProcess>> sims;
+};
+
+TEST_F(K360ctl, ReadFindsEachRateAndPrintsOneJsonObjectPerRadio)
+{
+    Radio(1, {"--baud", "9600", "--channel", "3"});
+    Radio(2, {"--baud", "19200", "--air-baud", "19200", "--freq", "2=450"});
+    Radio(3, {"--baud", "38400", "--channel", "8", "--freq", "8=470"});
+    const CtlRun run = RunCtl({"read", "COM1", "COM2", "COM3", "--json"}, home);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    struct Expected {
+        const char* port;
+        int serialBaud, channel, airBaud;
+        int freqChannel;
+        double mhz;
+    };
+    const Expected expected[] = {
+        {"COM1", 9600, 3, 9600, 1, 463.125},
+        {"COM2", 19200, 1, 19200, 2, 450.0},
+        {"COM3", 38400, 8, 9600, 8, 470.0},
+    };
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].port);
+        QJsonParseError error{};
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(lines[i]), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[i];
+        EXPECT_EQ(o["port"].toString().toStdString(), expected[i].port);
+        EXPECT_EQ(o["serial_baud"].toInt(), expected[i].serialBaud);
+        EXPECT_EQ(o["channel"].toInt(), expected[i].channel);
+        EXPECT_EQ(o["air_baud"].toInt(), expected[i].airBaud);
+        const QJsonArray mhz = o["frequencies_mhz"].toArray();
+        ASSERT_EQ(mhz.size(), 8);
+        EXPECT_DOUBLE_EQ(mhz[expected[i].freqChannel - 1].toDouble(), expected[i].mhz);
+        EXPECT_DOUBLE_EQ(mhz[4].toDouble(), 463.625);
+    }
+}
+
+// Saved from one radio, applied to another, which then equals the profile;
+// the second radio's wire carries exactly the dialog's frames.
+TEST_F(K360ctl, SaveApplyToASecondRadioAndDiffEqual)
+{
+    Radio(1,
+          {"--baud", "19200", "--channel", "5", "--air-baud", "19200", "--freq", "2=460", "--freq", "8=470"});
+    SimProcess& second = Radio(2);
+    const std::string profile = home + "/radio1.ini";
+
+    const CtlRun save = RunCtl({"save", "COM1", profile}, home);
+    ASSERT_EQ(save.status, 0) << save.err;
+    const std::string saved = ReadFile(profile);
+    EXPECT_NE(saved.find("channel_2=460.0000"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("serial_baud=19200"), std::string::npos) << saved;
+
+    const size_t before = second.Trace().size();
+    const CtlRun apply = RunCtl({"apply", profile, "COM2"}, home);
+    ASSERT_EQ(apply.status, 0) << apply.err;
+    EXPECT_EQ(apply.out, "COM2   ok       serial_baud 9600 -> 19200; channel 1 -> 5; air_baud 9600 -> 19200; "
+                         "frequencies_mhz/channel_2 464.1250 -> 460.0000; "
+                         "frequencies_mhz/channel_8 466.6250 -> 470.0000\n"
+                         "apply: 1 radio, 1 ok, 0 failed\n");
+
+    const std::string link9600 = "55 AA 04 27 00 00 00 2B 24 35 CA 01 00 01 DB 55 AA 04 27 00 00 00 2B "
+                                 "55 AA 03 33 00 00 36";
+    const std::string read = "55 AA 04 27 00 00 00 2B 55 AA 03 24 00 00 27 55 AA 03 21 01 00 25 "
+                             "55 AA 03 23 00 00 26";
+    const std::string program = "55 AA 07 20 04 01 41 A6 1A 01 2D 55 AA 07 20 04 02 32 05 20 00 84 "
+                                "55 AA 07 20 04 03 4B A6 BA 01 D9 55 AA 07 20 04 04 50 A7 0A 01 30 "
+                                "55 AA 07 20 04 05 44 26 42 00 DC 55 AA 07 20 04 06 49 26 92 01 32 "
+                                "55 AA 07 20 04 07 4E 26 E2 01 88 55 AA 07 20 04 08 64 08 40 00 DF "
+                                "55 AA 03 21 01 00 25 55 AA 03 23 00 00 26";
+    const std::string settings = "55 AA 06 07 05 00 00 00 00 12 55 AA 04 20 05 80 00 A9 55 AA 03 28 00 00 2B";
+    // Reopened, the scan finds the radio at its new rate with the second probe.
+    const std::string link19200 = "55 AA 04 27 00 00 00 2B " + link9600;
+    EXPECT_EQ(ReceivedBytes(second.Trace().substr(before)),
+              link9600 + " " + read + " " + program + " " + settings + " " + link19200 + " " + read);
+
+    const CtlRun diff = RunCtl({"diff", profile, "COM2"}, home);
+    EXPECT_EQ(diff.status, 0) << diff.err;
+    EXPECT_EQ(diff.out, "COM2   equal\ndiff: 1 radio, 1 equal, 0 differ, 0 failed\n");
+}
+
+TEST_F(K360ctl, AWrongProfileNamesTheFieldAndSendsNothing)
+{
+    SimProcess& radio = Radio(1);
+    struct Case {
+        std::string from, to; // replaced in the default profile
+        std::string message;
+    };
+    const Case cases[] = {
+        {"channel_3=465.1250", "channel_3=449.9999",
+         "frequencies_mhz/channel_3: 449.9999 MHz is outside 450-470 MHz"},
+        {"channel_8=466.6250", "channel_8=470.0001",
+         "frequencies_mhz/channel_8: 470.0001 MHz is outside 450-470 MHz"},
+        {"channel_1=463.1250", "channel_1=463.13",
+         "frequencies_mhz/channel_1: 463.1300 MHz is not on the 25 kHz"},
+        {"channel_1=463.1250", "channel_1=463 MHz",
+         "frequencies_mhz/channel_1: \"463 MHz\" is not a frequency"},
+        {"channel=2", "channel=9", "channel: 9 is not a channel (1-8)"},
+        {"air_baud=9600", "air_baud=4800", "air_baud: 4800 is not an air baud rate"},
+        {"serial_baud=9600", "serial_baud=115200", "serial_baud: 115200 is not a serial baud rate"},
+        {"channel_6=464.6250\n", "", "frequencies_mhz/channel_6: missing"},
+        {"channel=2\n", "channel=2\npower=high\n", "radio/power: unknown field"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string text = kDefaultProfile;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        const CtlRun run = RunCtl({"apply", WriteProfile(text), "COM1"}, home);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReceivedBytes(radio.Trace()), "");
+}
+
+TEST_F(K360ctl, ASilentRadioFailsWithTheDialogsTexts)
+{
+    Radio(1, {"--silent"});
+    const CtlRun run = RunCtl({"read", "COM1"}, home);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("COM1: 检测波特率失败; 电台连接失败"), std::string::npos) << run.err;
+}
+
+TEST_F(K360ctl, ABatchGoesOnPastAFailingRadio)
+{
+    Radio(1);
+    Radio(2, {"--baud", "38400"});
+    Radio(3, {"--silent"});
+    const CtlRun run = RunCtl({"apply", WriteProfile(kDefaultProfile), "COM1", "COM2", "COM3"}, home);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "COM1   ok       channel 1 -> 2\n"
+                       "COM2   ok       serial_baud 38400 -> 9600; channel 1 -> 2\n"
+                       "COM3   failed   检测波特率失败; 电台连接失败\n"
+                       "apply: 3 radios, 2 ok, 1 failed\n");
+    EXPECT_NE(run.err.find("COM3: 检测波特率失败; 电台连接失败"), std::string::npos) << run.err;
+}
+
+// The monitor looks for no radio: only what standard input holds goes out.
+TEST_F(K360ctl, MonitorSendsInputAndShowsEachFrameWithItsDirection)
+{
+    SimProcess& radio = Radio(1, {"--baud", "19200"});
+    CtlChild child =
+        StartCtl({"monitor", "COM1", "--baud", "19200", "--hex"}, home, "55 AA 03 24 00 00 27\n");
+    const std::string reply = "RX 55 AB 03 24 01 00 28";
+    for (int i = 0; i < 1000 && child.OutSoFar().find(reply) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // waits for output, times nothing
+    const CtlRun run = FinishCtl(child, SIGTERM);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_NE(lines[0].find(" TX 55 AA 03 24 00 00 27"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(reply), std::string::npos) << lines[1];
+    EXPECT_EQ(ReceivedBytes(radio.Trace()), "55 AA 03 24 00 00 27");
+}
+
+TEST_F(K360ctl, PortsListsALinkedRadio)
+{
+    SimProcess& radio = Radio(4);
+    const CtlRun run = RunCtl({"ports"}, home);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("COM4   " + radio.Path() + "\n"), std::string::npos) << run.out;
+}
+
+TEST_F(K360ctl, CommandLineMistakesAreUsageErrors)
+{
+    struct Case {
+        Args args;
+        int status;
+        std::string text; // in stdout for status 0, else in stderr
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "k360ctl 1.0.0.1\n"},
+        {{"--help"}, 0, "apply FILE COMn..."},
+        {{}, 2, "no command"},
+        {{"program", "COM1"}, 2, "unknown command"},
+        {{"read"}, 2, "name at least one port"},
+        {{"read", "ttyS0"}, 2, "\"ttyS0\" is not a port name"},
+        {{"monitor", "COM1", "--baud", "115200"}, 2, "--baud takes 9600, 19200 or 38400"},
+        {{"read", "COM1", "--hex"}, 2, "are for monitor"},
+    };
+    for (const Case& c : cases) {
+        const CtlRun run = RunCtl(c.args, home);
+        EXPECT_EQ(run.status, c.status) << c.text;
+        EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.text), std::string::npos) << run.out << run.err;
+    }
+}
+
+} // namespace
