@@ -1,7 +1,6 @@
 // ports: every COMn of the port namespace, with its device and adapter.
 #include "cli/commands.h"
 #include "platform/port_names.h"
-#include "platform/serial_adapter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +8,7 @@
 namespace
 {
 
-std::string AdapterText(const SerialAdapter& a)
+std::string AdapterText(const PortDeviceInfo& a)
 {
     if (!a.usb) return {};
     std::string text = "usb " + a.vendorId + ":" + a.productId;
@@ -36,7 +35,7 @@ int RunPorts()
         std::string line = p.name;
         line.append(line.size() < 7 ? 7 - line.size() : 1, ' ');
         line += p.device;
-        const std::string adapter = AdapterText(DescribeSerialAdapter(p.device, roots.sysClassTty));
+        const std::string adapter = AdapterText(DescribeDevice(p.device, roots));
         if (!adapter.empty()) line += "  " + adapter;
         std::printf("%s\n", line.c_str());
     }

@@ -160,10 +160,9 @@ bool RadioSession::BoxesSince()
     return true;
 }
 
-void RadioSession::Connect(std::function<bool()> wanted)
+void RadioSession::Connect()
 {
-    Then([this, wanted] {
-        if (wanted && !wanted()) return;
+    Then([this] {
         m_stage = "open";
         // Any COMn: the selector gets the name, as the port list would show it.
         m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(PortName())));
@@ -171,8 +170,7 @@ void RadioSession::Connect(std::function<bool()> wanted)
         Mark();
         Click(IDC_OPEN_CLOSE);
     });
-    Then([this, wanted] {
-        if (wanted && !wanted()) return;
+    Then([this] {
         if (BoxesSince()) return;
         // Link up is the read button enabled; a failed link leaves it off.
         if (m_host.IsWindowEnabled(IDC_READ)) return;
@@ -226,8 +224,8 @@ void RadioSession::SendSetting(std::function<bool()> wanted, std::function<void(
     });
 }
 
-// Only what differs is sent; the serial rate last, since the port must then
-// be opened again to find the radio at its new rate.
+// Only what differs is sent; the serial rate last, since every later request
+// goes out at the new rate.
 void RadioSession::Program()
 {
     const RadioSettings& p = m_profile;
@@ -244,15 +242,10 @@ void RadioSession::Program()
     SendSetting([this] { return m_before.airBaud != m_profile.airBaud; },
                 [this, &p] { m_host.SetCurSel(IDC_AIR_BAUD, AirBaudIndex(p.airBaud)); }, IDC_SWITCH_AIR_BAUD,
                 "空中波特率切换失败");
-    auto rateChanged = [this] { return m_before.serialBaud != m_profile.serialBaud; };
-    SendSetting(
-        rateChanged, [this, &p] { m_host.SetCurSel(IDC_RADIO_BAUD, SerialBaudIndex(p.serialBaud)); },
-        IDC_SWITCH_RADIO_BAUD, "波特率切换失败");
-    // The port keeps its rate after the switch: close it and find the radio again.
-    Then([this, rateChanged] {
-        if (rateChanged()) Click(IDC_OPEN_CLOSE);
-    });
-    Connect(rateChanged);
+    // The dialog reopens the port at the new rate once the radio has acknowledged it.
+    SendSetting([this] { return m_before.serialBaud != m_profile.serialBaud; },
+                [this, &p] { m_host.SetCurSel(IDC_RADIO_BAUD, SerialBaudIndex(p.serialBaud)); },
+                IDC_SWITCH_RADIO_BAUD, "波特率切换失败");
 }
 
 void RadioSession::ClosePort()

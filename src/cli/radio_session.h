@@ -64,7 +64,7 @@ class RadioSession
     bool BoxesSince();
 
     // Each queues the steps of one part of a job.
-    void Connect(std::function<bool()> wanted = nullptr);
+    void Connect();
     void Read(RadioSettings& into);
     void Program();
     void SendSetting(std::function<bool()> wanted, std::function<void()> prepare, int button,

@@ -155,10 +155,8 @@ TEST_F(K360ctl, SaveApplyToASecondRadioAndDiffEqual)
                                 "55 AA 07 20 04 07 4E 26 E2 01 88 55 AA 07 20 04 08 64 08 40 00 DF "
                                 "55 AA 03 21 01 00 25 55 AA 03 23 00 00 26";
     const std::string settings = "55 AA 06 07 05 00 00 00 00 12 55 AA 04 20 05 80 00 A9 55 AA 03 28 00 00 2B";
-    // Reopened, the scan finds the radio at its new rate with the second probe.
-    const std::string link19200 = "55 AA 04 27 00 00 00 2B " + link9600;
     EXPECT_EQ(ReceivedBytes(second.Trace().substr(before)),
-              link9600 + " " + read + " " + program + " " + settings + " " + link19200 + " " + read);
+              link9600 + " " + read + " " + program + " " + settings + " " + read);
 
     const CtlRun diff = RunCtl({"diff", profile, "COM2"}, home);
     EXPECT_EQ(diff.status, 0) << diff.err;
