@@ -4,6 +4,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS k360 k360sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET k360ctl)
+  install(TARGETS k360ctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES res/k360.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES res/k360.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
 install(FILES res/k360.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

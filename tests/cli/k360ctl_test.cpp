@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -239,10 +240,11 @@ TEST_F(K360ctl, MonitorSendsInputAndShowsEachFrameWithItsDirection)
 
 TEST_F(K360ctl, PortsListsALinkedRadio)
 {
-    SimProcess& radio = Radio(4);
+    Radio(4);
+    const std::string device = std::filesystem::read_symlink(home + "/k360/ports/COM4").string();
     const CtlRun run = RunCtl({"ports"}, home);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("COM4   " + radio.Path() + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("COM4   " + device + "\n"), std::string::npos) << run.out;
 }
 
 TEST_F(K360ctl, CommandLineMistakesAreUsageErrors)
