@@ -13,7 +13,11 @@ install(FILES res/k360.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainf
 # Man pages compressed, as Debian keeps them (gzip -n: no time stamp, the
 # same bytes at every build).
 set(K360_MAN_PAGES)
-foreach(page k360.1 k360sim.1)
+set(K360_MAN_SOURCES k360.1 k360sim.1)
+if(TARGET k360ctl)
+  list(APPEND K360_MAN_SOURCES k360ctl.1)
+endif()
+foreach(page ${K360_MAN_SOURCES})
   add_custom_command(OUTPUT man/${page}.gz
                      COMMAND ${CMAKE_COMMAND} -E make_directory man
                      COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/res/man/${page} > man/${page}.gz
