@@ -147,6 +147,14 @@ int HeadlessHost::AddString(int id, const Text& item)
     return static_cast<int>(c->items.size()) - 1;
 }
 
+void HeadlessHost::ResetContent(int id)
+{
+    Control* c = Find(id);
+    if (!c) return;
+    c->items.clear();
+    c->selection = -1;
+}
+
 int HeadlessHost::GetCount(int id) const
 {
     const Control* c = Find(id);

@@ -64,6 +64,7 @@ class HeadlessHost : public WindowHost
     void ShowWindow(int id, bool show) override;
     bool IsWindowVisible(int id) const override;
     int AddString(int id, const Text& item) override;
+    void ResetContent(int id) override;
     int GetCount(int id) const override;
     Text GetLBText(int id, int index) const override;
     int GetCurSel(int id) const override;

@@ -79,6 +79,7 @@ std::string Monitor::Open()
 {
     SetUpView();
     const std::string name = "COM" + std::to_string(m_options.port);
+    m_host.ResetContent(IDC_PORT);
     m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(name)));
     m_host.SetCurSel(IDC_BAUD, BaudIndex(m_options.baud));
     const size_t boxes = m_host.Boxes().size();

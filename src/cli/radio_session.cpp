@@ -164,7 +164,8 @@ void RadioSession::Connect()
 {
     Then([this] {
         m_stage = "open";
-        // Any COMn: the selector gets the name, as the port list would show it.
+        // Any COMn: the selector holds just that name, as the port list would show it.
+        m_host.ResetContent(IDC_PORT);
         m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(PortName())));
         m_host.SetCurSel(IDC_BAUD, 0);
         Mark();
