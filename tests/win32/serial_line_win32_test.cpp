@@ -126,6 +126,19 @@ TEST_F(Win32Line, TheRateSetIsTheRateOnTheLine)
     EXPECT_TRUE(m_line->PurgeReceived());
 }
 
+// The port is the program's alone while open. Windows refuses a second open
+// with sharing violation or access denied; Wine keeps no share modes for a
+// device on a Unix terminal and opens it again: there the refusal cannot be
+// shown, and the test says so.
+TEST_F(Win32Line, ASecondOpenOfAnOpenPortIsRefused)
+{
+    std::unique_ptr<SerialLine> second = OpenSerialDevice(TestPort());
+    if (second != nullptr && std::getenv("K360_UNDER_WINE") != nullptr)
+        GTEST_SKIP() << "Wine opens a terminal twice: exclusive open is untested here";
+    EXPECT_EQ(second, nullptr);
+    EXPECT_FALSE(LastLineError().text.empty());
+}
+
 // The script unplugs the device (ends the simulator) once asked through a
 // file; the line then reports it gone once and stops watching it.
 TEST_F(Win32Line, ADeviceThatGoesAwayIsReportedOnce)
