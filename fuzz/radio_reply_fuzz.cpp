@@ -16,7 +16,10 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace
@@ -36,6 +39,7 @@ struct Session {
     std::shared_ptr<MemoryWire> wire = h.AttachWire(1);
     std::shared_ptr<AttachedRadio> radio;
     VirtualHost& host = h.host;
+    std::vector<uint8_t> delivered; // every byte the far end wrote, in order
 
     void Open()
     {
@@ -54,6 +58,7 @@ struct Session {
             host.At(at, [this, bytes] {
                 if (wire->ProgramSpeed() != 0) wire->SetPeerSpeed(wire->ProgramSpeed());
                 wire->PeerWrite(bytes);
+                delivered.insert(delivered.end(), bytes.begin(), bytes.end());
             });
         }
     }
@@ -91,12 +96,42 @@ void Press(Session& s, Procedure p, FuzzedDataProvider& in)
         host.Click(IDC_START_TEST);
         host.Advance(1500);
         s.radio->model.Faults().silent = true;
+        host.Click(IDC_CLEAR_RX);
         host.TryClick(IDC_STOP_TEST);
         break;
     case Procedure::Link:
     case Procedure::kCount:
         break;
     }
+}
+
+bool Delivered(const Session& s, std::initializer_list<uint8_t> reply)
+{
+    return std::search(s.delivered.begin(), s.delivered.end(), reply.begin(), reply.end()) !=
+           s.delivered.end();
+}
+
+bool ViewHas(const Session& s, const char* utf8)
+{
+    return s.host.TextUtf8(IDC_RX_VIEW).find(utf8) != std::string::npos;
+}
+
+// Success needs its reply on the line: the acknowledgement for a link, a
+// switch, programming or a test step, the probe's answer for a read.
+void CheckSuccessOnlyWithReply(const Session& s, Procedure p)
+{
+    const bool ack = Delivered(s, {0x55, 0xAB, 0x02, 0x20, 0x00, 0x22});
+    if (p == Procedure::Link) {
+        if (!ack) FUZZ_CHECK(!s.host.IsWindowEnabled(IDC_READ));
+        return;
+    }
+    if (p == Procedure::Read) {
+        const bool probe = Delivered(s, {0x55, 0xAB, 0x04, 0x27, 0x0E, 0x12}) ||
+                           Delivered(s, {0x55, 0xAB, 0x04, 0x27, 0x0E, 0x21});
+        if (!probe) FUZZ_CHECK(!ViewHas(s, "电台连通"));
+        return;
+    }
+    if (!ack) FUZZ_CHECK(!ViewHas(s, "成功") && !ViewHas(s, "测试工作模式"));
 }
 
 void Run(FuzzedDataProvider& in)
@@ -116,11 +151,13 @@ void Run(FuzzedDataProvider& in)
         s.host.Advance(kLinkUpMs);
         FUZZ_CHECK(s.host.IsWindowEnabled(IDC_READ)); // the radio answered the link
         s.radio->model.Faults().silent = true;
+        s.host.Click(IDC_CLEAR_RX);
         Press(s, p, in);
         s.Schedule(in);
         s.host.Advance(kProcedureEndsMs);
     }
     FUZZ_CHECK(s.h.dlg.m_bRadioBusy == 0);
+    CheckSuccessOnlyWithReply(s, p);
     s.h.Close();
 }
 
