@@ -51,7 +51,7 @@ void CConfigDlg::FillPortSelector()
         const int number = CPortList::PortNumberFromName(name);
         if (number > 0 && number < 10) {
             const int index = m_cboPort.AddString(name);
-            m_cboPort.SetItemTip(index, m_portList.DeviceAt(i));
+            m_cboPort.SetItemTip(index, m_portList.TipAt(i));
         }
     }
 }

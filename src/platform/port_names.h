@@ -1,12 +1,15 @@
 // The port namespace: port numbers n of "COMn" <-> devices.
 //
-// One rule, used by the port list and by opening "COMn":
+// On Linux one rule, used by the port list and by opening "COMn":
 // 1. symbolic links named COMn in the ports folder point at devices; the
 //    number is the link's even while its target is missing (the port is then
 //    not listed, and opening it fails as for a missing device);
 // 2. the machine's serial devices in the tty class that have a driver
 //    (phantom 8250 ports left out): ttyS<k> is COM<k+1>; USB, ACM and the
 //    rest take the lowest free numbers in name order; numbers taken by 1 are not reused.
+// On Windows the ports are the values of the system's SERIALCOMM key, each
+// under its own COM number, and COMn is the device \\.\COMn; the roots are
+// not used there.
 #pragma once
 
 #include <string>
@@ -16,6 +19,9 @@ struct SerialPortName {
     int number;         // n of COMn
     std::string name;   // "COMn": the enumeration's value data
     std::string device; // the device path behind it
+    // What the selector's tooltip says of the port: the device path on Linux,
+    // the system's description of the device on Windows (empty without one).
+    std::string description = {};
 };
 
 struct PortNamespaceRoots {

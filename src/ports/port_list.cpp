@@ -43,11 +43,13 @@ int CPortList::LoadFromRegistry(WindowHost& host)
         // never offered, and never cut into the name of some other port.
         std::string data = port.name.substr(0, port.name.find('\0'));
         std::string device = port.device;
+        std::string tip = port.description;
         if (data.size() >= static_cast<size_t>(kNameArea)) {
             data.clear();
             device.clear();
+            tip.clear();
         }
-        PortEntry entry{0, Text(std::move(data)), Ui(device)};
+        PortEntry entry{0, Text(std::move(data)), Ui(device), Ui(tip)};
         entry.nPort = PortNumberFromName(entry.strName);
         Insert(std::move(entry));
         ++m_nCount;
@@ -65,6 +67,12 @@ Text CPortList::DeviceAt(int position) const
 {
     if (position < 0 || position >= static_cast<int>(m_entries.size())) return Text();
     return m_entries[static_cast<size_t>(position)].strDevice;
+}
+
+Text CPortList::TipAt(int position) const
+{
+    if (position < 0 || position >= static_cast<int>(m_entries.size())) return Text();
+    return m_entries[static_cast<size_t>(position)].strTip;
 }
 
 // The first three characters ("COM") are skipped unexamined.

@@ -16,6 +16,7 @@ struct PortEntry {
     int nPort;
     Text strName;
     Text strDevice; // the device the name stands for
+    Text strTip;    // what the selector's tooltip says of it
 };
 
 class CPortList
@@ -42,8 +43,10 @@ class CPortList
 
     int LoadFromRegistry(WindowHost& host);
     Text GetNameAt(int position) const;
-    // The device behind the entry at position (shown as the selector's tooltip).
+    // The device behind the entry at position.
     Text DeviceAt(int position) const;
+    // What the selector's tooltip says of the entry at position.
+    Text TipAt(int position) const;
     static int PortNumberFromName(const Text& name);
 
     int m_nCount = 0;

@@ -198,6 +198,7 @@ int Win32Host::RunModal(DialogProcedure& dialog)
             SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
         }
     }
+    AddListTips(window, t);
     // Labels carry no ID: find them among the children.
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
         if (IsClass(child, L"Static") && GetDlgCtrlID(child) == 0xFFFF &&
@@ -224,6 +225,42 @@ int Win32Host::RunModal(DialogProcedure& dialog)
     m_dialog = nullptr;
     Destroy();
     return IDCANCEL;
+}
+
+// Each drop-down list's tooltip says what the dialog set for the item it
+// shows (the system's description of a port), asked for when it is about to
+// appear; an empty tip shows nothing.
+void Win32Host::AddListTips(void* window, const DialogTemplate& t)
+{
+    HWND tips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, AsWindow(window),
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (tips == nullptr) return;
+    for (const ControlTemplate& c : t.controls) {
+        HWND control = c.kind == ControlKind::DropDownList ? GetDlgItem(AsWindow(window), c.id) : nullptr;
+        if (control == nullptr) continue;
+        TOOLINFOW tool{};
+        // The size every version of the common controls accepts.
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = AsWindow(window);
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void Win32Host::FillTip(void* p)
+{
+    auto* info = static_cast<NMTTDISPINFOW*>(p);
+    const int id = GetDlgCtrlID(reinterpret_cast<HWND>(info->hdr.idFrom));
+    m_tipText.clear();
+    const auto list = m_itemTips.find(id);
+    if (list != m_itemTips.end()) {
+        const auto tip = list->second.find(GetCurSel(id));
+        if (tip != list->second.end()) m_tipText = ToWide(tip->second);
+    }
+    info->lpszText = m_tipText.data();
 }
 
 // Keys go to the dialog's PreTranslateMessage first; what it takes goes no further.
@@ -276,6 +313,10 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
         SetTextColor(reinterpret_cast<HDC>(wParam), RGB(m_textColour.r, m_textColour.g, m_textColour.b));
         SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<intptr_t>(m_backgroundBrush);
+    case WM_NOTIFY:
+        if (reinterpret_cast<const NMHDR*>(lParam)->code == TTN_GETDISPINFOW)
+            FillTip(reinterpret_cast<void*>(lParam));
+        return 0;
     case WM_CLOSE:
         CloseWindow();
         return 1;

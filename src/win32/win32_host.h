@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+struct DialogTemplate;
+
 class Win32Host : public WindowHost
 {
   public:
@@ -81,6 +83,8 @@ class Win32Host : public WindowHost
     void ShowBox(const Text& text, const Text& caption, bool error);
     bool TranslateKey(const void* msg);
     void Destroy();
+    void AddListTips(void* window, const DialogTemplate& t);
+    void FillTip(void* dispInfo);
 
     std::thread::id m_guiThread;
     Rgb m_background{240, 240, 240};
@@ -89,6 +93,8 @@ class Win32Host : public WindowHost
     DialogProcedure* m_dialog = nullptr;
     std::atomic<void*> m_window{nullptr}; // HWND; read by the monitor thread to deliver
     std::map<int, std::map<int, Text>> m_itemTips;
+    std::wstring m_tipText; // the tip on show: the tooltip reads it after FillTip
+
     std::map<int, void*> m_icons; // icon id -> HICON
     std::function<void(Win32Host&)> m_shownHook;
     std::function<void()> m_tick;

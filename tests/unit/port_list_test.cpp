@@ -164,6 +164,27 @@ TEST(PortList, NamesThatDoNotFitTheDataAreaAreCountedButEmpty)
     EXPECT_EQ(Contents(list), expected);
 }
 
+// The tooltip says what the system says of each port, nothing where it says
+// nothing; a name that does not fit keeps no tip either.
+TEST(PortList, TipsAreTheEnumerationsDescriptions)
+{
+    const std::string tooLong = "COM1" + std::string(76, '0');
+    RecordingHost host;
+    CPortList list;
+    list.SetEnumeration([&](std::vector<SerialPortName>& out) {
+        out = {{0, "COM7", "\\\\.\\COM7", "USB-SERIAL CH340 (COM7)"},
+               {0, "COM2", "\\\\.\\COM2", ""},
+               {0, tooLong, "/dev/d", "a tip"}};
+        return true;
+    });
+    list.LoadFromRegistry(host);
+    ASSERT_EQ(list.m_nCount, 3);
+    EXPECT_EQ(list.TipAt(0), Text()); // the name that did not fit
+    EXPECT_EQ(list.TipAt(1), Text());
+    EXPECT_EQ(list.TipAt(2), Text("USB-SERIAL CH340 (COM7)"));
+    EXPECT_EQ(list.TipAt(3), Text());
+}
+
 // Through the real namespace: a link in a temporary ports folder to a
 // pseudo-terminal, and a fake tty class holding one real 8250 port.
 TEST(PortList, FillsFromThePortNamespace)
@@ -190,6 +211,7 @@ TEST(PortList, FillsFromThePortNamespace)
     list.LoadFromRegistry(host);
     const Listed expected{{"COM2", "COM5"}, {2, 5}, {(root / "dev" / "ttyS1").string(), slave}};
     EXPECT_EQ(Contents(list), expected);
+    EXPECT_EQ(list.TipAt(1), Text(slave)) << "on Linux the tooltip names the device";
     EXPECT_TRUE(host.boxes.empty());
 
     roots.sysClassTty = (root / "missing").string();

@@ -5,7 +5,7 @@
 // have none). The 8250 driver registers a port for every possible UART slot
 // whether a chip is there or not: such a phantom port reports type 0
 // (PORT_UNKNOWN) and is left out.
-#include "platform/machine_serial_devices.h"
+#include "platform/posix/machine_serial_devices.h"
 
 #include <charconv>
 #include <filesystem>

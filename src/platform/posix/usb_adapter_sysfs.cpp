@@ -4,7 +4,7 @@
 // serial converter the converter's port (ttyUSB0 under the interface 1-1:1.0),
 // for an ACM modem the interface itself. The USB device that carries idVendor
 // and idProduct is an ancestor of it, one or two levels up.
-#include "platform/machine_serial_devices.h"
+#include "platform/posix/machine_serial_devices.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,6 @@
-// The machine's own serial devices, as the operating system lists them.
+// The machine's own serial devices, as the tty class of sysfs lists them.
 //
-// Rule 2 of the port namespace is built on this list; each OS provides its
-// own implementation (the tty class of sysfs on Linux).
+// Rule 2 of the port namespace is built on this list.
 #pragma once
 
 #include <string>
@@ -10,7 +9,6 @@
 struct MachineSerialDevice {
     std::string name;   // the kernel's name, such as ttyS0 or ttyUSB0
     std::string device; // the device node to open, such as /dev/ttyS0
-    int number = 0;     // the system's own port number (Windows' COMn), 0 where the namespace numbers it
 };
 
 // Devices with a driver and real hardware behind them, in no particular

@@ -1,4 +1,4 @@
-// The port namespace: which device each "COMn" stands for.
+// The port namespace on Linux: which device each "COMn" stands for.
 //
 // Numbers are handed out in three rounds, so that a port keeps its number
 // however the others come and go:
@@ -10,7 +10,7 @@
 #include "platform/port_names.h"
 
 #include "platform/data_folder.h"
-#include "platform/machine_serial_devices.h"
+#include "platform/posix/machine_serial_devices.h"
 
 #include <algorithm>
 #include <climits>
@@ -65,7 +65,8 @@ std::vector<PortLink> ReadPortsFolder(const std::string& folder)
         if (linkEc) continue;
         if (target.is_relative()) target = path.parent_path() / target;
         const bool present = fs::exists(path, linkEc);
-        links.push_back({{number, ComName(number), target.lexically_normal().string()}, present});
+        const std::string device = target.lexically_normal().string();
+        links.push_back({{number, ComName(number), device, device}, present});
     }
     std::sort(links.begin(), links.end(),
               [](const PortLink& a, const PortLink& b) { return a.port.number < b.port.number; });
@@ -130,14 +131,10 @@ std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> 
     std::vector<SerialPortName> ports;
     std::vector<const MachineSerialDevice*> rest;
     for (const MachineSerialDevice& d : devices) {
-        if (d.number > 0 && taken.insert(d.number).second) {
-            ports.push_back({d.number, ComName(d.number), d.device});
-            continue;
-        }
         const bool zero = d.name == "ttyS0";
         const int k = zero ? 0 : NumberAfter(d.name, "ttyS");
         if ((zero || k > 0) && k < INT_MAX && taken.insert(k + 1).second)
-            ports.push_back({k + 1, ComName(k + 1), d.device});
+            ports.push_back({k + 1, ComName(k + 1), d.device, d.device});
         else
             rest.push_back(&d);
     }
@@ -146,7 +143,7 @@ std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> 
         while (taken.count(next) != 0)
             ++next;
         taken.insert(next);
-        ports.push_back({next, ComName(next), d->device});
+        ports.push_back({next, ComName(next), d->device, d->device});
     }
     return ports;
 }
