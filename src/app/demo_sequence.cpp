@@ -35,13 +35,20 @@ class Demo
         // Keep the whole log in view: auto clear would empty it past 20 lines.
         if (m_ui->Checked(IDC_AUTO_CLEAR)) m_ui->Click(IDC_AUTO_CLEAR);
         if (!m_ui->SelectPort("COM1")) return Finish("COM1 is not in the port list: nothing linked as COM1");
-        m_ui->Click(IDC_OPEN_CLOSE);
         m_marks = CountOf({"电台连通", "电台连接失败"});
+        // Polling before the click: a box the opening shows (a port that
+        // cannot be used) holds the click until the poll presses its OK.
         WaitFor(
             [this] {
                 return CountOf({"电台连通", "电台连接失败"}) > m_marks;
             },
             kLinkLimitMs, [this] { AfterLink(); }, "the link check did not end");
+        m_boxSeen.clear();
+        m_ui->Click(IDC_OPEN_CLOSE);
+        if (!m_boxSeen.empty() && !m_ui->Enabled(IDC_READ)) {
+            m_ui->StopTicks();
+            Finish("COM1 could not be opened: " + m_boxSeen);
+        }
     }
 
   private:
@@ -93,7 +100,10 @@ class Demo
     {
         // A message box stops a user until it is read: print it, then press OK.
         const std::string box = m_ui->DismissBox();
-        if (!box.empty()) Say("message box: " + box);
+        if (!box.empty()) {
+            Say("message box: " + box);
+            m_boxSeen = box;
+        }
         if (m_done()) {
             m_ui->StopTicks();
             std::function<void()> next = std::move(m_next);
@@ -151,6 +161,7 @@ class Demo
     std::function<bool()> m_done;
     std::function<void()> m_next;
     const char* m_failure = "";
+    std::string m_boxSeen; // the last box pressed away
 };
 
 std::unique_ptr<Demo> g_demo;

@@ -5,6 +5,7 @@
 #include "win32/dialog_resource.h"
 #include "win32/icons_win32.h"
 #include "win32/screenshot_win32.h"
+#include "win32/text_room_win32.h"
 #include "win32/widget_text_win32.h"
 
 #include "win32/windows_api.h"
@@ -81,23 +82,6 @@ std::wstring WithCrLf(const std::wstring& text)
     return out;
 }
 
-// A label as wide as its text with the dialog font: nothing wraps or is cut.
-void FitLabel(HWND label)
-{
-    const std::wstring text = ControlText(label);
-    HDC dc = GetDC(label);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
-    RECT r{};
-    GetWindowRect(label, &r);
-    MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&r), 2);
-    SetWindowPos(label, nullptr, 0, 0, size.cx + 1, std::max<LONG>(r.bottom - r.top, size.cy),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // ---- message boxes in the dialog's colours ----
 
 thread_local HHOOK t_boxHook = nullptr;
@@ -115,13 +99,52 @@ LRESULT CALLBACK BoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     return CallWindowProcW(t_boxProc, w, message, wParam, lParam);
 }
 
+// The system sizes a box for its text and buttons only: a longer caption
+// would be cut. The box grows about its centre and its button stays centred.
+void WidenForCaption(HWND box)
+{
+    const std::wstring caption = ControlText(box);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE text{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    DeleteObject(font);
+    RECT window{}, client{};
+    GetWindowRect(box, &window);
+    GetClientRect(box, &client);
+    const int frame = (window.right - window.left) - client.right;
+    // The caption's icon, its close button and some air on both sides.
+    const int needed = text.cx + GetSystemMetrics(SM_CXSMICON) + metrics.iCaptionWidth * 2 + frame + 24;
+    const int grow = needed - (window.right - window.left);
+    if (grow <= 0) return;
+    SetWindowPos(box, nullptr, window.left - grow / 2, window.top, needed, window.bottom - window.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    GetClientRect(box, &client);
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsClass(child, L"Button")) continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+        SetWindowPos(child, nullptr, (client.right - (r.right - r.left)) / 2, r.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE && t_boxProc == nullptr) {
         HWND box = reinterpret_cast<HWND>(wParam);
-        if (IsClass(box, L"#32770"))
+        if (IsClass(box, L"#32770")) {
             t_boxProc = reinterpret_cast<WNDPROC>(
                 SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BoxProc)));
+            WidenForCaption(box);
+        }
     }
     return CallNextHookEx(t_boxHook, code, wParam, lParam);
 }
@@ -190,6 +213,10 @@ int Win32Host::RunModal(DialogProcedure& dialog)
             SendMessageW(control, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
             SendMessageW(control, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
         }
+        // The template's own list items, before the dialog's start-up selects one.
+        if (c.kind == ControlKind::DropDownList && control != nullptr)
+            for (std::string_view item : c.items)
+                SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(item).c_str()));
         if (c.kind == ControlKind::MultiLineEdit && control != nullptr)
             SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
         if (c.kind == ControlKind::Icon && control != nullptr) {
@@ -199,11 +226,7 @@ int Win32Host::RunModal(DialogProcedure& dialog)
         }
     }
     AddListTips(window, t);
-    // Labels carry no ID: find them among the children.
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-        if (IsClass(child, L"Static") && GetDlgCtrlID(child) == 0xFFFF &&
-            (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_LEFT)
-            FitLabel(child);
+    GiveTextsRoom(window);
 
     m_dialog = &dialog;
     dialog.OnInitDialog();
@@ -311,7 +334,10 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
     case WM_CTLCOLORBTN:
         if (m_backgroundBrush == nullptr) return 0;
         SetTextColor(reinterpret_cast<HDC>(wParam), RGB(m_textColour.r, m_textColour.g, m_textColour.b));
-        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        // Opaque: a check box redraws its text on a state change without
+        // its background, and transparent text would thicken each time.
+        SetBkMode(reinterpret_cast<HDC>(wParam), OPAQUE);
+        SetBkColor(reinterpret_cast<HDC>(wParam), RGB(m_background.r, m_background.g, m_background.b));
         return reinterpret_cast<intptr_t>(m_backgroundBrush);
     case WM_NOTIFY:
         if (reinterpret_cast<const NMHDR*>(lParam)->code == TTN_GETDISPINFOW)
