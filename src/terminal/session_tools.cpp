@@ -95,8 +95,11 @@ void CConfigDlg::NoteReceivedByte(uint8_t byte)
         m_nFrameStartMs = Host().WallClockMs();
         // The accumulation belongs to a radio exchange while one runs: its
         // replies are matched as they came.
-        if (m_bFrameTimes && m_bRadioBusy == 0)
-            m_strRx += Text("[" + LocalTimeOfDayText(m_nFrameStartMs) + "] ");
+        if (m_bFrameTimes && m_bRadioBusy == 0) {
+            m_strRx += "[";
+            m_strRx += Text(LocalTimeOfDayText(m_nFrameStartMs));
+            m_strRx += "] ";
+        }
     }
     if (m_sessionLog.Active()) m_rxFrame.push_back(byte);
 }
