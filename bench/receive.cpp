@@ -1,16 +1,14 @@
 // Receive throughput of the port engine: bytes streamed into a pseudo-terminal
 // reach the owner's handler on the GUI thread one by one, in order, through
-// CComPort's monitor thread and the Qt host (the program's own delivery path;
-// also through the tests' mailbox host, for comparison). Beside it, a plain
-// bulk read of the same kind of pseudo-terminal (the ceiling), and the CPU the
-// engine uses for a steady 38400-baud stream.
+// CComPort's monitor thread and the Qt host (the program's own delivery path).
+// Beside it, a plain bulk read of the same kind of pseudo-terminal (the
+// ceiling), and the CPU the engine uses for a steady 38400-baud stream.
 //
 // The last line is the summary:
 //   receive: bytes_per_s=N ceiling_bytes_per_s=M lost=0 cpu_at_38400=P%
 #include "platform/posix/serial_line_posix.h"
 #include "pty.h"
 #include "qt/qt_host.h"
-#include "recording_host.h"
 #include "serial/com_port.h"
 
 #include <algorithm>
@@ -166,15 +164,25 @@ EngineRun ThroughEngine(GuiLoop& gui, size_t count, double pace)
     clockid_t monitorClock{};
     std::thread writer, watchdog;
     gui.run([&] {
-        if (port.OpenPort(gui.host, 1, 38400, 'N', 8, 1, EV_RXCHAR | EV_RXFLAG, 2048) != 1 ||
-            port.StartMonitor() != 1) {
+        if (port.OpenPort(gui.host, 1, 38400, 'N', 8, 1, EV_RXCHAR | EV_RXFLAG, 2048) != 1) {
             std::fprintf(stderr, "cannot open the pseudo-terminal\n");
             std::exit(1);
         }
         // The monitor thread empties the line as it starts; stream after that.
-        int opened = flushes;
-        while (flushes == opened)
+        // Counted from before the start, so a purge that comes at once counts.
+        const int opened = flushes;
+        if (port.StartMonitor() != 1) {
+            std::fprintf(stderr, "cannot start the monitor thread\n");
+            std::exit(1);
+        }
+        const auto limit = Clock::now() + std::chrono::seconds(10);
+        while (flushes == opened) {
+            if (Clock::now() > limit) {
+                std::fprintf(stderr, "the monitor thread did not start\n");
+                std::exit(1);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         pthread_getcpuclockid(port.m_pMonitor.native_handle(), &monitorClock);
         monitorCpu = -CpuSeconds(monitorClock);
@@ -219,32 +227,6 @@ EngineRun ThroughEngine(GuiLoop& gui, size_t count, double pace)
     run.guiPercent = 100.0 * guiCpu / wall;
     return run;
 }
-
-// The tests' mailbox host, served by this thread.
-struct MailboxLoop {
-    RecordingHost host;
-    std::atomic<bool> serving{false};
-    std::function<void(uintptr_t)> handler;
-    GuiLoop loop;
-    MailboxLoop()
-    {
-        host.record = false;
-        host.onMessage = [this](const RecordingHost::Message& m) {
-            if (m.message == WM_USER + 7) handler(m.wParam);
-        };
-        loop.host = &host;
-        loop.run = [this](std::function<void()> started) {
-            serving = true;
-            started();
-            host.ServeWhile(serving);
-        };
-        loop.stop = [this] {
-            serving = false;
-            host.Wake();
-        };
-        loop.onByte = [this](std::function<void(uintptr_t)> h) { handler = std::move(h); };
-    }
-};
 
 // The program's Qt host: the dialog window, with a dialog that only counts.
 class CountingDialog : public DialogProcedure
@@ -318,16 +300,12 @@ int main(int argc, char** argv)
     double ceiling = CeilingBytesPerSecond(count);
     std::printf("bulk read of a pseudo-terminal: %.0f bytes/s\n", ceiling);
 
-    MailboxLoop mailbox;
-    EngineRun mailboxFlood = MedianOfThree(mailbox.loop, count, "mailbox host");
-    EngineRun mailboxSteady = Steady(mailbox.loop, "mailbox host");
-
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QtLoop qt(argc, argv);
     EngineRun flood = MedianOfThree(qt.loop, count, "Qt host");
     EngineRun steady = Steady(qt.loop, "Qt host");
 
-    size_t lost = mailboxFlood.lost + mailboxSteady.lost + flood.lost + steady.lost;
+    size_t lost = flood.lost + steady.lost;
     std::printf("receive: bytes_per_s=%.0f ceiling_bytes_per_s=%.0f lost=%zu cpu_at_38400=%.2f%%\n",
                 flood.bytesPerSecond, ceiling, lost, steady.cpuPercent);
     return lost == 0 ? 0 : 1;

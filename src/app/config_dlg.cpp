@@ -174,9 +174,10 @@ void CConfigDlg::OnTimer(unsigned timerId)
 
 intptr_t CConfigDlg::OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
-    // Of the port's messages only a received byte is handled; the others
-    // reach the default procedure and have no effect.
+    // Of the port's messages only a received byte and the loss of the device
+    // are handled; the others reach the default procedure and have no effect.
     if (message == WM_USER + 7) return OnReceivedByte(wParam, lParam);
+    if (message == WM_DEVICE_GONE) OnDeviceGone();
     return 0;
 }
 

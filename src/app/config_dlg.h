@@ -47,6 +47,7 @@ class CConfigDlg : public DialogProcedure
 
     // --- Port open and close (app/open_close.cpp) ---
     void OnOpenClose();
+    void OnDeviceGone(); // WM_DEVICE_GONE from the port
     void DisableLinkControls();
     void ResetTestButtons();
     void ShowClosedState();

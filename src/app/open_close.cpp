@@ -87,6 +87,19 @@ void CConfigDlg::OnOpenClose()
     ResetTestButtons();
 }
 
+// The device has disappeared: the port is closed as by the button, so the
+// toggle shows the closed state and one click opens again, and auto-send is
+// stopped and unchecked, so no frame is counted for a device that is not
+// there. A port reopened since then on a device that is there stays open.
+void CConfigDlg::OnDeviceGone()
+{
+    if (m_bPortOpen != 1) return;
+    if (m_comPort.HasPort() && !m_comPort.DeviceGone()) return;
+    OnOpenClose();
+    m_chkAutoSend.SetCheck(0);
+    m_bAutoSend = 0;
+}
+
 // The controls that only make sense with a port open.
 void CConfigDlg::DisableLinkControls()
 {

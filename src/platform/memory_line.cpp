@@ -5,6 +5,7 @@
 
 #include "platform/serial_line.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -31,6 +32,7 @@ class ProgramEnd final : public SerialLine
     bool PurgeReceived() override { return Purge(); }
     bool BytesWaiting(int& count) override;
     bool ReadByte(uint8_t& byte) override;
+    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) override;
     bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) override;
     bool ArmEventWait() override;
     int Wait(LineEvent& stop, LineEvent& writeRequest) override;
@@ -181,6 +183,19 @@ class Wire final : public MemoryWire
         return true;
     }
 
+    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        count = 0;
+        if (m_gone) return FailLine(LineErrorCode::DeviceGone);
+        if (m_toProgram.empty()) return FailLine(LineErrorCode::TimedOut);
+        count = std::min(capacity, m_toProgram.size());
+        std::copy_n(m_toProgram.begin(), count, bytes);
+        m_toProgram.erase(m_toProgram.begin(), m_toProgram.begin() + static_cast<std::ptrdiff_t>(count));
+        UpdateReceiveEvent();
+        return true;
+    }
+
     bool Write(const uint8_t* bytes, size_t count)
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -308,6 +323,10 @@ bool ProgramEnd::BytesWaiting(int& count)
 bool ProgramEnd::ReadByte(uint8_t& byte)
 {
     return m_wire->ReadByte(byte);
+}
+bool ProgramEnd::ReadBytes(uint8_t* bytes, size_t capacity, size_t& count)
+{
+    return m_wire->ReadBytes(bytes, capacity, count);
 }
 bool ProgramEnd::Write(const uint8_t* bytes, size_t count, const LineEvent*)
 {

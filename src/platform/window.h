@@ -8,7 +8,9 @@
 #include "platform/text.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +54,12 @@ struct MenuCommand {
     bool checkable = false;
     bool checked = false;
     bool enabled = true;
+};
+
+// One message of a batch sent from another thread (lParam is the batch's).
+struct SentMessage {
+    unsigned message = 0;
+    uintptr_t wParam = 0;
 };
 
 struct Rgb {
@@ -123,13 +131,26 @@ class WindowHost
 
     // Modal boxes with one OK button. Callable from any thread: the caller
     // waits until the user has closed the box; timers and deliveries go on.
+    // A box asked for by another thread never holds up the GUI thread: it
+    // is up while the GUI thread goes on, and its closing releases the caller.
     virtual void MessageBox(const Text& text) = 0;                    // application caption
     virtual void ErrorBox(const Text& text, const Text& caption) = 0; // error icon
 
     // Synchronous delivery from another thread (the monitor thread): runs
     // OnMessage on the GUI thread and returns its result when it has run.
     virtual intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
-    // Called on the GUI thread while it waits for another thread: runs the
-    // deliveries and boxes that thread has requested, so neither waits for ever.
-    virtual void ServeDeliveries() = 0;
+    // The same for a batch in one hand-over: OnMessage runs for each message,
+    // in order, with no other handler in between; returns when the last has run.
+    virtual void SendMessages(const SentMessage* messages, size_t count, intptr_t lParam) = 0;
+    // Asynchronous delivery from any thread: OnMessage runs later on the GUI
+    // thread, as a timer case does, never inside a wait for another thread.
+    virtual void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
+
+    // GUI thread: waits until done() holds while still serving what another
+    // thread asks for (deliveries, boxes) and keeping the window alive, so a
+    // box that thread waits for can be closed. Timer cases, clicks and posted
+    // messages wait until the wait is over. The other thread calls
+    // WakeWaiter() once it has changed what done() reads.
+    virtual void WaitUntil(const std::function<bool()>& done) = 0;
+    virtual void WakeWaiter() = 0;
 };

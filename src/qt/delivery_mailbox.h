@@ -1,61 +1,70 @@
-// Synchronous delivery from another thread to the GUI thread through one slot.
+// What other threads ask of the GUI thread: synchronous requests (a message,
+// a batch of messages, a box), each waited for by its sender, and posted
+// messages that nobody waits for.
 //
-// The sender fills the slot and waits until the GUI thread has handled it.
-// One posted event wakes the GUI thread, which then keeps serving the slot for
-// a slice of a few milliseconds (as long as requests keep coming) before it
-// returns to its event loop, so timers and painting go on. A burst of bytes
-// thus costs one event, not one per byte; each byte is still handled on its
-// own, in order, and the next is sent only after the previous was handled.
+// A sender queues its request, wakes the GUI thread with one posted event and
+// sleeps on a condition variable until the GUI thread completes the request;
+// neither side spins. The mailbox only queues and wakes: what serving means
+// is the host's (`serve` runs on the GUI thread whenever requests are there).
 #pragma once
 
 #include "platform/text.h"
+#include "platform/window.h"
 
 #include <QObject>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 struct DeliveryRequest {
-    enum class Kind { Message, Box } kind = Kind::Message;
+    enum class Kind { Message, Batch, Box } kind = Kind::Message;
     unsigned message = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
+    const SentMessage* batch = nullptr; // the sender's, alive while it waits
+    size_t count = 0;
     Text text;    // a box's text
     Text caption; // an error box's caption
     bool error = false;
     intptr_t result = 0;
+    bool done = false; // guarded by the mailbox
+};
+
+struct PostedMessage {
+    unsigned message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
 };
 
 class DeliveryMailbox : public QObject
 {
   public:
-    // `handle` runs on the GUI thread (the thread that makes the mailbox).
-    explicit DeliveryMailbox(std::function<void(DeliveryRequest&)> handle);
+    // `serve` runs on the GUI thread (the thread that makes the mailbox).
+    explicit DeliveryMailbox(std::function<void()> serve);
 
-    // From a thread other than the GUI thread: blocks until handled.
-    intptr_t Deliver(DeliveryRequest request);
-    // GUI thread: handles whatever is waiting now.
-    void ServeWaiting();
+    // From a thread other than the GUI thread: blocks until Complete(request).
+    intptr_t Deliver(DeliveryRequest& request);
+    // From any thread: queued, nobody waits.
+    void Post(const PostedMessage& message);
+
+    // GUI thread.
+    DeliveryRequest* Take();
+    std::optional<PostedMessage> TakePosted();
+    void Complete(DeliveryRequest& request, intptr_t result);
+    // Makes `serve` run again soon, e.g. for posted messages held back.
+    void Wake();
 
   protected:
     bool event(QEvent* event) override;
 
   private:
-    enum : int { kEmpty, kFull, kTaken, kDone };
-
-    bool ServeOne();
-    void ServeSlice();
-    void Wake();
-
-    std::function<void(DeliveryRequest&)> m_handle;
-    std::mutex m_senders; // one sender at a time owns the slot
-    DeliveryRequest m_request;
-    std::atomic<int> m_state{kEmpty};
-    std::atomic<bool> m_awake{false}; // a wake-up is posted or the GUI thread is serving
-    std::mutex m_sleepLock;           // a sender that stopped spinning sleeps here
-    std::condition_variable m_handled;
-    std::atomic<bool> m_senderAsleep{false};
+    std::function<void()> m_serve;
+    std::mutex m_mutex;
+    std::condition_variable m_completed;
+    std::deque<DeliveryRequest*> m_requests;
+    std::deque<PostedMessage> m_posted;
 };

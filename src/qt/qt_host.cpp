@@ -64,11 +64,12 @@ QtHost::QtHost(int& argc, char** argv) : m_guiThread(std::this_thread::get_id())
     // The dialog formats numbers itself, printf-style: keep them in the C locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
-    m_mailbox = std::make_unique<DeliveryMailbox>([this](DeliveryRequest& r) { Handle(r); });
+    m_mailbox = std::make_unique<DeliveryMailbox>([this] { Serve(); });
 }
 
 QtHost::~QtHost()
 {
+    ReleaseOpenBoxes();
     m_timers.clear();
     m_controls.clear();
     m_window.reset();
@@ -108,12 +109,11 @@ int QtHost::RunModal(DialogProcedure& dialog)
     ApplyColours(&window);
 
     BuiltDialog built = BuildDialog(
-        t, window,
+        t, window, [this](int id) { Clicked(id); },
         [this](int id) {
-            if (m_dialog) m_dialog->OnCommand(id);
-        },
-        [this](int id) {
-            if (m_dialog) m_dialog->OnDropDown(id);
+            RunOrDefer([this, id] {
+                if (m_dialog) m_dialog->OnDropDown(id);
+            });
         });
     m_controls = std::move(built.controls);
     window.FitToScreen();
@@ -150,8 +150,10 @@ int QtHost::RunModal(DialogProcedure& dialog)
     loop.exec();
 
     // The window is gone: what still arrives (a delivery served while the
-    // port closes) has nobody to handle it.
+    // port closes) has nobody to handle it, and no box has a window to be
+    // shown over.
     m_dialog = nullptr;
+    ReleaseOpenBoxes();
     m_timers.clear();
     m_controls.clear();
     m_window.reset();
@@ -376,13 +378,27 @@ std::optional<std::string> QtHost::AskSaveFileName(const Text& caption, const Te
 
 void QtHost::SetTimer(unsigned id, unsigned ms)
 {
+    if (!m_inBatch) return ArmTimer(id, ms);
+    for (auto& [timer, period] : m_batchTimers)
+        if (timer == id) return void(period = ms);
+    m_batchTimers.emplace_back(id, ms);
+}
+
+void QtHost::KillTimer(unsigned id)
+{
+    if (!m_inBatch) return StopTimer(id);
+    for (auto& [timer, period] : m_batchTimers)
+        if (timer == id) return void(period.reset());
+    m_batchTimers.emplace_back(id, std::nullopt);
+}
+
+void QtHost::ArmTimer(unsigned id, unsigned ms)
+{
     std::unique_ptr<QTimer>& timer = m_timers[id];
     if (!timer) {
         timer = std::make_unique<QTimer>();
         timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id] {
-            if (m_dialog) m_dialog->OnTimer(id);
-        });
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id] { TimerFired(id); });
     }
     // Window timers run no faster than every 10 ms: a period of 0 never
     // turns into a busy loop.
@@ -390,41 +406,141 @@ void QtHost::SetTimer(unsigned id, unsigned ms)
     timer->start(static_cast<int>(std::clamp(ms, kShortestMs, kLongestMs)));
 }
 
-void QtHost::KillTimer(unsigned id)
+void QtHost::StopTimer(unsigned id)
 {
     auto it = m_timers.find(id);
     if (it != m_timers.end()) it->second->stop();
 }
 
+void QtHost::TimerFired(unsigned id)
+{
+    if (!m_dialog) return;
+    if (m_waitDepth > 0) {
+        // One tick that fell into a wait runs right after it, as a late one.
+        if (std::find(m_deferredTimers.begin(), m_deferredTimers.end(), id) == m_deferredTimers.end())
+            m_deferredTimers.push_back(id);
+        return;
+    }
+    m_dialog->OnTimer(id);
+}
+
+void QtHost::Clicked(int id)
+{
+    RunOrDefer([this, id] {
+        if (m_dialog) m_dialog->OnCommand(id);
+    });
+}
+
+void QtHost::RunOrDefer(std::function<void()> input)
+{
+    if (m_waitDepth > 0) return m_deferredInput.push_back(std::move(input));
+    input();
+}
+
 // ---- Boxes and deliveries ----
+
+std::unique_ptr<QMessageBox> QtHost::MakeBox(const Text& text, const Text& caption, bool error)
+{
+    auto box =
+        std::make_unique<QMessageBox>(error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                                      error ? ToQString(caption) : QString::fromLatin1(kApplicationTitle),
+                                      ToQString(text), QMessageBox::Ok, m_window.get());
+    box->setTextFormat(Qt::PlainText);
+    FitBoxToCaption(*box);
+    ApplyColours(box.get());
+    return box;
+}
 
 void QtHost::ShowBox(const Text& text, const Text& caption, bool error)
 {
-    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    error ? ToQString(caption) : QString::fromLatin1(kApplicationTitle), ToQString(text),
-                    QMessageBox::Ok, m_window.get());
-    box.setTextFormat(Qt::PlainText);
-    FitBoxToCaption(box);
-    ApplyColours(&box);
-    box.exec(); // timers and deliveries go on under the box
+    // A box of the GUI thread's own handler: it returns when the box is
+    // closed; timers and deliveries go on under it.
+    MakeBox(text, caption, error)->exec();
 }
 
-void QtHost::Handle(DeliveryRequest& r)
+// A box of another thread: up without a loop of its own; closing it releases
+// the thread that asked for it.
+void QtHost::OpenBoxFor(DeliveryRequest& request)
 {
-    if (r.kind == DeliveryRequest::Kind::Box) {
-        ShowBox(r.text, r.caption, r.error);
+    if (!m_window) return m_mailbox->Complete(request, 0);
+    QMessageBox* box = MakeBox(request.text, request.caption, request.error).release();
+    box->setWindowModality(Qt::ApplicationModal);
+    m_openBoxes[box] = &request;
+    QObject::connect(box, &QDialog::finished, box, [this, box] {
+        auto it = m_openBoxes.find(box);
+        if (it == m_openBoxes.end()) return;
+        DeliveryRequest* released = it->second;
+        m_openBoxes.erase(it);
+        box->deleteLater();
+        m_mailbox->Complete(*released, 0);
+    });
+    box->show();
+}
+
+void QtHost::ReleaseOpenBoxes()
+{
+    auto boxes = std::move(m_openBoxes);
+    m_openBoxes.clear();
+    for (auto& [box, request] : boxes) {
+        QObject::disconnect(box, nullptr, nullptr, nullptr);
+        delete box;
+        m_mailbox->Complete(*request, 0);
+    }
+}
+
+void QtHost::Serve()
+{
+    while (DeliveryRequest* r = m_mailbox->Take()) {
+        switch (r->kind) {
+        case DeliveryRequest::Kind::Box:
+            OpenBoxFor(*r);
+            break;
+        case DeliveryRequest::Kind::Batch:
+            HandleBatch(r->batch, r->count, r->lParam);
+            m_mailbox->Complete(*r, 0);
+            break;
+        case DeliveryRequest::Kind::Message:
+            m_mailbox->Complete(*r, m_dialog ? m_dialog->OnMessage(r->message, r->wParam, r->lParam) : 0);
+            break;
+        }
+    }
+    if (m_waitDepth > 0) {
+        m_deferredPosted = true;
         return;
     }
-    r.result = m_dialog ? m_dialog->OnMessage(r.message, r.wParam, r.lParam) : 0;
+    while (std::optional<PostedMessage> posted = m_mailbox->TakePosted())
+        if (m_dialog) m_dialog->OnMessage(posted->message, posted->wParam, posted->lParam);
 }
 
-intptr_t QtHost::Request(DeliveryRequest request)
+void QtHost::HandleBatch(const SentMessage* messages, size_t count, intptr_t lParam)
 {
-    if (OnGuiThread()) {
-        Handle(request);
-        return request.result;
+    m_inBatch = true;
+    for (size_t i = 0; i < count && m_dialog; ++i)
+        m_dialog->OnMessage(messages[i].message, messages[i].wParam, lParam);
+    m_inBatch = false;
+    for (const auto& [id, period] : m_batchTimers) {
+        if (period)
+            ArmTimer(id, *period);
+        else
+            StopTimer(id);
     }
-    return m_mailbox->Deliver(std::move(request));
+    m_batchTimers.clear();
+}
+
+intptr_t QtHost::Request(DeliveryRequest& request)
+{
+    if (!OnGuiThread()) return m_mailbox->Deliver(request);
+    switch (request.kind) {
+    case DeliveryRequest::Kind::Box:
+        ShowBox(request.text, request.caption, request.error);
+        return 0;
+    case DeliveryRequest::Kind::Batch:
+        HandleBatch(request.batch, request.count, request.lParam);
+        return 0;
+    case DeliveryRequest::Kind::Message:
+        break;
+    }
+    return m_dialog ? m_dialog->OnMessage(request.message, request.wParam, request.lParam) : 0;
 }
 
 void QtHost::MessageBox(const Text& text)
@@ -432,7 +548,7 @@ void QtHost::MessageBox(const Text& text)
     DeliveryRequest r;
     r.kind = DeliveryRequest::Kind::Box;
     r.text = text;
-    Request(std::move(r));
+    Request(r);
 }
 
 void QtHost::ErrorBox(const Text& text, const Text& caption)
@@ -442,7 +558,7 @@ void QtHost::ErrorBox(const Text& text, const Text& caption)
     r.text = text;
     r.caption = caption;
     r.error = true;
-    Request(std::move(r));
+    Request(r);
 }
 
 intptr_t QtHost::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
@@ -451,12 +567,70 @@ intptr_t QtHost::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam
     r.message = message;
     r.wParam = wParam;
     r.lParam = lParam;
-    return Request(std::move(r));
+    return Request(r);
 }
 
-void QtHost::ServeDeliveries()
+void QtHost::SendMessages(const SentMessage* messages, size_t count, intptr_t lParam)
 {
-    m_mailbox->ServeWaiting();
+    DeliveryRequest r;
+    r.kind = DeliveryRequest::Kind::Batch;
+    r.batch = messages;
+    r.count = count;
+    r.lParam = lParam;
+    Request(r);
+}
+
+void QtHost::PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    m_mailbox->Post({message, wParam, lParam});
+}
+
+void QtHost::WaitUntil(const std::function<bool()>& done)
+{
+    // Polled as well, in case a wake-up came before the loop ran.
+    constexpr int kPollMs = 10;
+    ++m_waitDepth;
+    while (!done()) {
+        QEventLoop loop;
+        m_waitLoops.push_back(&loop);
+        QTimer::singleShot(kPollMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_waitLoops.pop_back();
+    }
+    if (--m_waitDepth == 0 && (!m_deferredTimers.empty() || !m_deferredInput.empty() || m_deferredPosted))
+        QTimer::singleShot(0, m_mailbox.get(), [this] { RunDeferred(); });
+}
+
+void QtHost::WakeWaiter()
+{
+    QMetaObject::invokeMethod(
+        m_mailbox.get(),
+        [this] {
+            for (QEventLoop* loop : m_waitLoops)
+                loop->quit();
+        },
+        Qt::QueuedConnection);
+}
+
+// What came during a wait, in the order a user would expect: input, then
+// timer ticks (each only if its timer is still armed), then posted messages.
+void QtHost::RunDeferred()
+{
+    if (m_waitDepth > 0) return; // a new wait: its end runs them
+    auto input = std::move(m_deferredInput);
+    auto timers = std::move(m_deferredTimers);
+    m_deferredInput.clear();
+    m_deferredTimers.clear();
+    for (auto& action : input)
+        RunOrDefer(std::move(action));
+    for (unsigned id : timers) {
+        auto it = m_timers.find(id);
+        if (it != m_timers.end() && it->second->isActive()) TimerFired(id);
+    }
+    if (m_deferredPosted) {
+        m_deferredPosted = false;
+        m_mailbox->Wake();
+    }
 }
 
 // ---- Headless runs and tests ----

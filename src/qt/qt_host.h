@@ -1,5 +1,30 @@
 // The Qt host: dialog template 102 as real widgets, one QTimer per timer id,
 // QMessageBox for the boxes, and synchronous delivery from the monitor thread.
+//
+// Why no wait of the GUI thread for the monitor thread can deadlock.
+// The monitor thread waits for the GUI thread in two ways only: for a
+// delivery (one message or the batch of one read) to be handled, and for a box
+// it asked for to be closed by the user. The GUI thread waits for the monitor
+// thread only in WaitUntil (OpenPort, the port's destructor), after it has
+// signalled the stop; the thread ends at its next wait on the line, and every
+// transfer it may be in is bounded by time-outs or given up on the stop.
+//  - A delivery is served from any event loop the GUI thread runs: the main
+//    loop, a box's own loop and WaitUntil's loop, which is an event loop too.
+//    Handling a delivery never waits for anything.
+//  - A box asked for by the monitor thread is shown without a loop of its
+//    own: it is opened, the GUI thread goes on, and the box's finished
+//    signal releases the monitor thread. So no box sits lower on the GUI
+//    thread's stack waiting for a loop above it to return. Since every wait
+//    runs the event loop, the box stays clickable during any wait; once the
+//    window is gone, a box still up or still asked for releases its sender
+//    at once.
+//  - Boxes of the GUI thread's own handlers run nested loops, but nothing the
+//    monitor thread waits for depends on their return.
+//  - During WaitUntil timer cases, input and posted messages are held back
+//    and run once the outermost wait is over: no handler starts inside
+//    another handler's wait (no second OpenPort inside the first one's wait).
+// Hence each wait ends once the user has closed the boxes the monitor thread
+// shows, and nothing keeps the user from closing them.
 #pragma once
 
 #include "platform/window.h"
@@ -7,13 +32,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QApplication;
+class QEventLoop;
 class QMenu;
+class QMessageBox;
 class QImage;
 class QScreen;
 class QTimer;
@@ -67,7 +96,10 @@ class QtHost : public WindowHost
     void ErrorBox(const Text& text, const Text& caption) override;
 
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
-    void ServeDeliveries() override;
+    void SendMessages(const SentMessage* messages, size_t count, intptr_t lParam) override;
+    void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    void WaitUntil(const std::function<bool()>& done) override;
+    void WakeWaiter() override;
 
     // ---- For the program's headless run and for tests ----
     // Runs once, inside RunModal's loop, right after the dialog is shown.
@@ -87,10 +119,23 @@ class QtHost : public WindowHost
 
   private:
     bool OnGuiThread() const;
-    void Handle(DeliveryRequest& request);
+    // GUI thread: serves the requests of other threads (and posted messages
+    // unless a wait runs).
+    void Serve();
+    void HandleBatch(const SentMessage* messages, size_t count, intptr_t lParam);
+    std::unique_ptr<QMessageBox> MakeBox(const Text& text, const Text& caption, bool error);
     void ShowBox(const Text& text, const Text& caption, bool error);
+    void OpenBoxFor(DeliveryRequest& request);
+    void ReleaseOpenBoxes();
     void ApplyColours(QWidget* widget) const;
-    intptr_t Request(DeliveryRequest request);
+    intptr_t Request(DeliveryRequest& request);
+    void ArmTimer(unsigned id, unsigned ms);
+    void StopTimer(unsigned id);
+    void TimerFired(unsigned id);
+    void Clicked(int id);
+    // Input to the dialog runs now, or after the wait that is running.
+    void RunOrDefer(std::function<void()> input);
+    void RunDeferred();
 
     std::unique_ptr<QApplication> m_app;
     std::thread::id m_guiThread;
@@ -105,4 +150,17 @@ class QtHost : public WindowHost
     std::function<void(QtHost&)> m_shownHook;
     std::map<int, std::vector<MenuCommand>> m_menus;
     QScreen* m_screen = nullptr;
+
+    // Boxes of other threads that are up, with the request each releases.
+    std::map<QMessageBox*, DeliveryRequest*> m_openBoxes;
+    // While a batch is handled, the re-arms of its timers (ms, or nullopt for
+    // killed) are kept and applied once at its end: the deadline is the same.
+    bool m_inBatch = false;
+    std::vector<std::pair<unsigned, std::optional<unsigned>>> m_batchTimers;
+    // WaitUntil: its depth, its loops, and what waits for its end.
+    int m_waitDepth = 0;
+    std::vector<QEventLoop*> m_waitLoops;
+    std::vector<unsigned> m_deferredTimers;
+    std::vector<std::function<void()>> m_deferredInput;
+    bool m_deferredPosted = false;
 };

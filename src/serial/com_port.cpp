@@ -55,34 +55,46 @@ int CComPort::OpenPort(WindowHost* pOwner, int nPortNumber, int nBaud, char cPar
     m_nWriteBufSize = nWriteBufSize;
     m_dwEventMask = dwEventMask;
     m_bGoneReported = false;
+    m_bDeviceGone.store(false);
 
-    std::lock_guard<std::mutex> guard(m_lock);
-    CloseLine();
-    // Composed to their full length: large values never overrun anything.
-    Text settings = FormatText("baud=%d parity=%c data=%d stop=%d", nBaud, cParity, nDataBits, nStopBits);
-    // What the opener leaves here tells the owner why a port could not be opened.
-    SetLastLineError(LineError());
-    std::unique_ptr<SerialLine> line = m_opener ? m_opener(nPortNumber) : nullptr;
-    if (!line) return 0;
-    SerialLine* port = line.release();
-    m_hPort.store(port);
-    ConfigurePort(*port, settings.c_str());
-    port->Purge();
+    const char* failed = nullptr;
+    LineError failure;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        CloseLine();
+        // Composed to their full length: large values never overrun anything.
+        Text settings = FormatText("baud=%d parity=%c data=%d stop=%d", nBaud, cParity, nDataBits, nStopBits);
+        // What the opener leaves here tells the owner why a port could not be opened.
+        SetLastLineError(LineError());
+        std::unique_ptr<SerialLine> line = m_opener ? m_opener(nPortNumber) : nullptr;
+        if (!line) return 0;
+        SerialLine* port = line.release();
+        m_hPort.store(port);
+        failed = ConfigurePort(*port, settings.c_str());
+        if (failed) failure = LastLineError();
+        port->Purge();
+    }
+    // The box comes after the lock is left: whatever runs under the box (a
+    // timer that reopens the port) finds the lock free.
+    if (failed) {
+        SetLastLineError(std::move(failure));
+        ReportLineFailure(failed);
+    }
     return 1;
 }
 
-// The configuration chain: the first step that fails is reported and ends it.
-bool CComPort::ConfigurePort(SerialLine& line, const char* settings)
+// The configuration chain: the first step that fails ends it.
+const char* CComPort::ConfigurePort(SerialLine& line, const char* settings)
 {
     m_timeouts = LineTimeouts{1000, 1000, 1000, 1000, 1000};
-    if (!line.SetTimeouts(m_timeouts)) return ReportLineFailure("SetCommTimeouts()"), false;
-    if (!line.SetEventMask(m_dwEventMask)) return ReportLineFailure("SetCommMask()"), false;
-    if (!line.GetState(m_commState)) return ReportLineFailure("GetCommState()"), false;
+    if (!line.SetTimeouts(m_timeouts)) return "SetCommTimeouts()";
+    if (!line.SetEventMask(m_dwEventMask)) return "SetCommMask()";
+    if (!line.GetState(m_commState)) return "GetCommState()";
     m_commState.eventChar = 'q';
     m_commState.rtsEnable = true;
-    if (!BuildLineState(settings, m_commState)) return ReportLineFailure("BuildCommDCB()"), false;
-    if (!line.SetState(m_commState)) return ReportLineFailure("SetCommState()"), false;
-    return true;
+    if (!BuildLineState(settings, m_commState)) return "BuildCommDCB()";
+    if (!line.SetState(m_commState)) return "SetCommState()";
+    return nullptr;
 }
 
 void CComPort::RequestClose()
@@ -103,18 +115,28 @@ void CComPort::ReportLineFailure(const char* operation)
     if (LastLineError().gone) {
         if (m_bGoneReported) return;
         m_bGoneReported = true;
+        // The owner closes the port at once, so nothing more is counted as
+        // sent to a device that is not there; the box tells the user why.
+        m_bDeviceGone.store(true);
+        if (m_pNotifyWnd) m_pNotifyWnd->PostMessage(WM_DEVICE_GONE, 0, m_nPortNumber);
     }
     ReportError(operation);
 }
 
-// Signals stop until the monitor thread has ended, handling its deliveries
-// and boxes meanwhile: it may be waiting for this very thread.
+// Stops the monitor thread and waits for its end. The wait serves the
+// thread's deliveries and boxes meanwhile: it may be waiting for this very
+// thread (see the host for why this wait always ends).
 void CComPort::WaitForMonitorEnd()
 {
-    while (m_bMonitorRunning.load()) {
+    if (m_bMonitorRunning.load()) {
         m_hStopEvent->Set();
-        if (m_pNotifyWnd) m_pNotifyWnd->ServeDeliveries();
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (m_pNotifyWnd) {
+            m_pNotifyWnd->WaitUntil([this] { return m_bMonitorRunning.load() == 0; });
+        } else {
+            // Nobody to deliver to: the thread never waits for this one.
+            while (m_bMonitorRunning.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     if (m_pMonitor.joinable()) m_pMonitor.join();
 }

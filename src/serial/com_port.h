@@ -1,10 +1,11 @@
 // CComPort: one serial port with its monitor thread.
 //
 // The dialog's thread opens, configures and closes; the monitor thread does
-// every transfer, hands each received byte to the owner with a synchronous
-// WM_USER+7 and performs the writes the dialog requests. The two meet in the
-// events, the write slot and m_lock, and never wait for each other: the
-// dialog's waits for the thread keep serving its deliveries.
+// every transfer, hands the received bytes to the owner as WM_USER+7, one
+// message per byte, all bytes of one read in one synchronous hand-over, and
+// performs the writes the dialog requests. The two meet in the events, the
+// write slot and m_lock, and never wait for each other: the dialog's waits
+// for the thread (WindowHost::WaitUntil) keep serving its deliveries and boxes.
 #pragma once
 
 #include "platform/serial_line.h"
@@ -17,6 +18,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+// Posted to the owner once the device has disappeared (unplugged, the other
+// side closed): the owner closes the port through its own close path.
+constexpr unsigned WM_DEVICE_GONE = WM_USER + 9;
 
 class CComPort
 {
@@ -46,6 +52,8 @@ class CComPort
     // The owner's test for an open port: m_hPort is not null.
     bool HasPort() const { return m_hPort.load() != nullptr; }
     bool MonitorRunning() const { return m_bMonitorRunning.load() != 0; }
+    // The device of the port opened last has disappeared.
+    bool DeviceGone() const { return m_bDeviceGone.load(); }
     // Exit code of the monitor thread that ended last (100), 0 before.
     int MonitorExitCode() const { return m_nMonitorExitCode.load(); }
 
@@ -75,15 +83,22 @@ class CComPort
     // Reports a failed line call: a disappeared device once per open, any
     // other failure each time.
     void ReportLineFailure(const char* operation);
-    bool ConfigurePort(SerialLine& line, const char* settings);
+    // The name of the configuration step that failed, nullptr when none did.
+    const char* ConfigurePort(SerialLine& line, const char* settings);
     void FillWriteSlot(const uint8_t* bytes, size_t count);
     void WaitForMonitorEnd();
     void CloseLine();
-    void SendToOwner(unsigned message, uintptr_t wParam);
+    // What one wake-up of the monitor thread has for the owner, handed over
+    // in one go: queued messages, then a flush (the thread waits until the
+    // owner has handled them all).
+    void QueueForOwner(unsigned message, uintptr_t wParam);
+    void FlushToOwner();
 
     LineOpener m_opener;
     std::atomic<int> m_nMonitorExitCode{0};
     bool m_bGoneReported = false; // monitor thread only
+    std::atomic<bool> m_bDeviceGone{false};
+    std::vector<SentMessage> m_outbox; // monitor thread only
     // The write slot: the request buffer is filled by the dialog's thread and
     // copied out by the monitor thread under m_slotLock, so a request arriving
     // during a write waits for the next write and never changes this one.

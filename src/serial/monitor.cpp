@@ -3,6 +3,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -10,6 +11,8 @@ namespace
 {
 
 constexpr unsigned kMonitorExitCode = 100;
+// The most bytes one hand-over carries: what one bulk read of the line gets.
+constexpr size_t kBatchBytes = 4096;
 
 // What a wake-up by the line does for each bit of the event mask, in this order.
 struct MaskAction {
@@ -71,8 +74,11 @@ unsigned CComPort::MonitorProc(CComPort* port)
         if (index == SerialLine::kStop) {
             port->CloseLine();
             port->m_nMonitorExitCode.store(static_cast<int>(kMonitorExitCode));
-            // The last touch of the object: the dialog's thread may destroy it now.
+            WindowHost* owner = port->m_pNotifyWnd;
+            // The last touch of the object: the dialog's thread may destroy it
+            // now. The owner outlives it, and joins this thread before then.
             port->m_bMonitorRunning.store(0);
+            if (owner) owner->WakeWaiter();
             return kMonitorExitCode;
         }
         if (index == SerialLine::kReceived) {
@@ -82,14 +88,18 @@ unsigned CComPort::MonitorProc(CComPort* port)
                 if (action.message == 0)
                     ReceiveQueued(port);
                 else
-                    port->SendToOwner(action.message, 0);
+                    port->QueueForOwner(action.message, 0);
             }
+            port->FlushToOwner();
         } else if (index == SerialLine::kWriteRequested) {
             WritePending(port);
         }
     }
 }
 
+// Reads what is waiting in batches. A batch goes to the owner once more bytes
+// are known to wait; the last stays queued, so the messages of the rest of the
+// wake-up travel with it.
 void CComPort::ReceiveQueued(CComPort* port)
 {
     SerialLine* line = port->m_hPort.load();
@@ -98,12 +108,14 @@ void CComPort::ReceiveQueued(CComPort* port)
         std::lock_guard<std::mutex> guard(port->m_lock);
         if (!line->BytesWaiting(waiting)) waiting = 0;
     }
+    uint8_t batch[kBatchBytes];
     while (waiting > 0) {
-        uint8_t byte = 0;
+        port->FlushToOwner();
+        size_t count = 0;
         bool read;
         {
             std::lock_guard<std::mutex> guard(port->m_lock);
-            read = line->ReadByte(byte);
+            read = line->ReadBytes(batch, std::min(kBatchBytes, static_cast<size_t>(waiting)), count);
         }
         // A failed read delivers nothing and ends this round; the line wakes
         // the thread again if bytes are still there.
@@ -111,7 +123,8 @@ void CComPort::ReceiveQueued(CComPort* port)
             port->ReportLineFailure("ReadFile()");
             return;
         }
-        port->SendToOwner(WM_USER + 7, byte);
+        for (size_t i = 0; i < count; ++i)
+            port->QueueForOwner(WM_USER + 7, batch[i]);
         std::lock_guard<std::mutex> guard(port->m_lock);
         if (!line->BytesWaiting(waiting)) waiting = 0;
     }
@@ -172,7 +185,14 @@ void CComPort::FillWriteSlot(const uint8_t* bytes, size_t count)
     m_hWriteEvent->Set();
 }
 
-void CComPort::SendToOwner(unsigned message, uintptr_t wParam)
+void CComPort::QueueForOwner(unsigned message, uintptr_t wParam)
 {
-    if (m_pNotifyWnd) m_pNotifyWnd->SendMessage(message, wParam, m_nPortNumber);
+    m_outbox.push_back({message, wParam});
+}
+
+void CComPort::FlushToOwner()
+{
+    if (m_outbox.empty()) return;
+    if (m_pNotifyWnd) m_pNotifyWnd->SendMessages(m_outbox.data(), m_outbox.size(), m_nPortNumber);
+    m_outbox.clear();
 }

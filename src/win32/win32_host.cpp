@@ -14,6 +14,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -21,11 +22,21 @@ namespace
 const wchar_t* const kApplicationTitle = L"ORVELIX-K360";
 // A delivery from the monitor thread: lParam points at the request.
 constexpr UINT kDeliverMessage = WM_APP + 7;
+// A batch from the monitor thread (lParam points at it), and a posted message
+// (lParam owns it).
+constexpr UINT kDeliverBatch = WM_APP + 8;
+constexpr UINT kPostedMessage = WM_APP + 9;
 constexpr UINT_PTR kTickTimer = 0x4B36; // the demo's and headless run's poll, apart from ids 1-43
 
 struct Delivery {
     unsigned message;
     uintptr_t wParam;
+    intptr_t lParam;
+};
+
+struct Batch {
+    const SentMessage* messages;
+    size_t count;
     intptr_t lParam;
 };
 
@@ -159,7 +170,7 @@ INT_PTR CALLBACK DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     if (host == nullptr) return FALSE;
     const intptr_t result = host->HandleDialogMessage(message, wParam, lParam);
     if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return static_cast<INT_PTR>(result);
-    if (message == kDeliverMessage) {
+    if (message == kDeliverMessage || message == kDeliverBatch || message == kPostedMessage) {
         SetWindowLongPtrW(w, DWLP_MSGRESULT, result);
         return TRUE;
     }
@@ -327,6 +338,16 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
         return 1;
     case kDeliverMessage: {
         const auto* d = reinterpret_cast<const Delivery*>(lParam);
+        return m_dialog != nullptr ? m_dialog->OnMessage(d->message, d->wParam, d->lParam) : 0;
+    }
+    case kDeliverBatch: {
+        const auto* b = reinterpret_cast<const Batch*>(lParam);
+        for (size_t i = 0; i < b->count && m_dialog != nullptr; ++i)
+            m_dialog->OnMessage(b->messages[i].message, b->messages[i].wParam, b->lParam);
+        return 0;
+    }
+    case kPostedMessage: {
+        const std::unique_ptr<Delivery> d(reinterpret_cast<Delivery*>(lParam));
         return m_dialog != nullptr ? m_dialog->OnMessage(d->message, d->wParam, d->lParam) : 0;
     }
     case WM_CTLCOLORDLG:
@@ -572,11 +593,42 @@ intptr_t Win32Host::SendMessage(unsigned message, uintptr_t wParam, intptr_t lPa
     return static_cast<intptr_t>(result);
 }
 
-void Win32Host::ServeDeliveries()
+void Win32Host::SendMessages(const SentMessage* messages, size_t count, intptr_t lParam)
 {
-    // Peeking runs the messages other threads have sent to this one.
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    Batch batch{messages, count, lParam};
+    if (OnGuiThread()) {
+        HandleDialogMessage(kDeliverBatch, 0, reinterpret_cast<intptr_t>(&batch));
+        return;
+    }
+    HWND window = AsWindow(m_window);
+    if (window == nullptr) return;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, kDeliverBatch, 0, reinterpret_cast<LPARAM>(&batch), SMTO_BLOCK, 0xFFFFFFFF,
+                        &result);
+}
+
+void Win32Host::PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    HWND window = AsWindow(m_window);
+    if (window == nullptr) return;
+    auto delivery = std::make_unique<Delivery>(Delivery{message, wParam, lParam});
+    if (PostMessageW(window, kPostedMessage, 0, reinterpret_cast<LPARAM>(delivery.get()))) delivery.release();
+}
+
+void Win32Host::WaitUntil(const std::function<bool()>& done)
+{
+    // Only what other threads send is run here (peeking runs it); posted
+    // messages, timers and input wait in the queue until the wait is over.
+    while (!done()) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_SENDMESSAGE, 0);
+    }
+}
+
+void Win32Host::WakeWaiter()
+{
+    // The wait looks again within 10 ms; a sent message wakes it at once.
 }
 
 // ---- Headless runs and the demo ----

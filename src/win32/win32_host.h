@@ -6,7 +6,8 @@
 // worker thread), so the GUI thread never runs a nested loop on the monitor
 // thread's behalf. What the monitor thread waits for on the GUI thread is
 // only a sent message, and every wait of the GUI thread for the monitor thread
-// serves sent messages (ServeDeliveries) while it waits.
+// serves sent messages (WaitUntil) while it waits; timer cases, input and
+// posted messages stay queued until the wait is over.
 #pragma once
 
 #include "platform/window.h"
@@ -60,7 +61,10 @@ class Win32Host : public WindowHost
     void ErrorBox(const Text& text, const Text& caption) override;
 
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
-    void ServeDeliveries() override;
+    void SendMessages(const SentMessage* messages, size_t count, intptr_t lParam) override;
+    void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    void WaitUntil(const std::function<bool()>& done) override;
+    void WakeWaiter() override;
 
     // ---- For the program's headless run and demo ----
     // Runs once, inside RunModal's loop, right after the dialog is shown.

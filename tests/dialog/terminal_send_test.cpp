@@ -262,3 +262,40 @@ TEST_F(TerminalAutoSend, PortGoneUnderTimerTenTellsTheUserAndKeepsTrying)
 }
 
 } // namespace
+
+namespace
+{
+
+// Once the device is reported gone the port closes as by the button: the
+// counters stop at what reached the device and one click opens again.
+TEST_F(TerminalAutoSend, ADeviceThatDisappearsClosesThePortAndStopsAutoSend)
+{
+    host.Type(IDC_PERIOD, "100");
+    host.Click(IDC_AUTO_SEND);
+    host.Advance(250);
+    ASSERT_EQ(Label(IDC_TX_FRAMES), "2");
+
+    wire->HangUp();
+    host.Advance(1000);
+    ASSERT_EQ(host.Boxes().size(), 1u);
+    EXPECT_NE(host.Boxes()[0].TextUtf8().find(LineErrorText(LineErrorCode::DeviceGone)), std::string::npos);
+    EXPECT_EQ(host.TextUtf8(IDC_OPEN_CLOSE), "打开串口");
+    EXPECT_TRUE(host.IsWindowEnabled(IDC_PORT));
+    EXPECT_TRUE(host.IsWindowVisible(IDC_ICON_CLOSED));
+    EXPECT_EQ(h.dlg.m_bPortOpen, 0);
+    EXPECT_EQ(host.GetCheck(IDC_AUTO_SEND), 0);
+    EXPECT_EQ(h.dlg.m_bAutoSend, 0);
+    EXPECT_FALSE(host.TimerArmed(10));
+    EXPECT_EQ(Label(IDC_TX_FRAMES), "2");
+    EXPECT_FALSE(h.dlg.m_comPort.HasPort());
+
+    OpenPort();
+    EXPECT_EQ(host.TextUtf8(IDC_OPEN_CLOSE), "关闭串口");
+    host.Click(IDC_AUTO_SEND);
+    host.Advance(250);
+    EXPECT_EQ(Label(IDC_TX_FRAMES), "2");
+    EXPECT_EQ(PeerReceived(), Bytes("ABAB"));
+    EXPECT_EQ(host.Boxes().size(), 1u);
+}
+
+} // namespace

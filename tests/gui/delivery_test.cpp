@@ -5,6 +5,7 @@
 #include "app/resource.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -13,20 +14,30 @@ namespace
 
 using DeliveryTest = GuiTest;
 
-TEST_F(DeliveryTest, MessagesFromAnotherThreadAreHandledOnTheGuiThreadInOrder)
+TEST_F(DeliveryTest, BatchesFromAnotherThreadAreHandledOnTheGuiThreadInOrderBeforeTheSenderGoesOn)
 {
-    constexpr int kCount = 200000;
+    constexpr int kCount = 300000;
     const std::thread::id gui = std::this_thread::get_id();
     std::atomic<bool> done{false};
-    std::atomic<int> wrongResult{0}, notYetHandled{0};
+    std::atomic<int> notYetHandled{0}, wrongResult{0};
 
     Run([&](QtHost& h) {
         std::thread sender([&] {
-            for (int i = 0; i < kCount; ++i) {
-                const intptr_t result = h.SendMessage(WM_USER + 7, uintptr_t(i & 0xFF), 4);
-                if (result != (i & 0xFF) + 1) ++wrongResult;
-                // Back from SendMessage means handled.
-                if (dialog.handled.load() != i + 1) ++notYetHandled;
+            std::vector<SentMessage> batch;
+            int sent = 0;
+            // Batches of every size from one to a full read, and single messages between them.
+            for (size_t size = 1; sent < kCount; size = size % 4096 + 97) {
+                batch.clear();
+                for (size_t i = 0; i < size && sent + int(batch.size()) < kCount; ++i)
+                    batch.push_back({WM_USER + 7, uintptr_t((sent + int(i)) & 0xFF)});
+                h.SendMessages(batch.data(), batch.size(), 4);
+                sent += int(batch.size());
+                if (dialog.handled.load() != sent) ++notYetHandled;
+                if (sent < kCount) {
+                    if (h.SendMessage(WM_USER + 7, uintptr_t(sent & 0xFF), 4) != (sent & 0xFF) + 1)
+                        ++wrongResult;
+                    ++sent;
+                }
             }
             done = true;
         });
@@ -35,8 +46,8 @@ TEST_F(DeliveryTest, MessagesFromAnotherThreadAreHandledOnTheGuiThreadInOrder)
         EXPECT_TRUE(finished);
     });
 
-    EXPECT_EQ(wrongResult.load(), 0);
     EXPECT_EQ(notYetHandled.load(), 0);
+    EXPECT_EQ(wrongResult.load(), 0);
     ASSERT_EQ(dialog.messages.size(), size_t(kCount));
     int outOfPlace = 0, offThread = 0;
     for (int i = 0; i < kCount; ++i) {
@@ -48,25 +59,99 @@ TEST_F(DeliveryTest, MessagesFromAnotherThreadAreHandledOnTheGuiThreadInOrder)
     EXPECT_EQ(offThread, 0);
 }
 
-TEST_F(DeliveryTest, AGuiThreadThatWaitsServesTheDeliveriesItself)
+// The freeze of a port whose device vanished: a box of the GUI thread's own
+// is up (its loop lower on the stack), a timer under it starts a wait for the
+// other thread, and that thread waits for a delivery, for a box already up or
+// for a box it asks for during the wait. Every wait ends once that thread's
+// box is closed; no timer case and no posted message runs inside the wait.
+enum class OtherWaitsFor { Delivery, BoxAlreadyUp, BoxAskedDuringTheWait };
+
+class WaitTest : public GuiTest, public ::testing::WithParamInterface<OtherWaitsFor>
 {
-    // As when the dialog waits for the monitor thread to end: no event loop
-    // runs, only ServeDeliveries.
-    std::atomic<bool> done{false};
+};
+
+TEST_P(WaitTest, AWaitForAnotherThreadEndsWhateverThatThreadWaitsFor)
+{
+    const OtherWaitsFor other = GetParam();
+    std::atomic<bool> ended{false};
+    std::thread thread;
+    bool waited = false, ticksInWait = true, postedInWait = true, waitArmed = false;
+    auto otherThread = [&] {
+        if (other == OtherWaitsFor::Delivery) {
+            const SentMessage bytes[] = {{WM_USER + 7, 1}, {WM_USER + 7, 2}};
+            host->SendMessages(bytes, 2, 1);
+        } else {
+            host->ErrorBox(Text("WARNING:  WaitCommEvent() Failed"), Text("Application Error"));
+        }
+        host->PostMessage(WM_USER + 9, 0, 1);
+        ended = true;
+        host->WakeWaiter();
+    };
+    dialog.onTimer = [&](unsigned id) {
+        if (id == 5) {
+            host->KillTimer(5);
+            thread = std::thread(otherThread);
+        }
+        if (id != 3) return;
+        host->KillTimer(3);
+        if (other != OtherWaitsFor::BoxAlreadyUp) thread = std::thread(otherThread);
+        const size_t ticks = dialog.timers.size(), messages = dialog.messages.size();
+        host->WaitUntil([&] { return ended.load(); });
+        waited = true;
+        ticksInWait = dialog.timers.size() != ticks;
+        postedInWait = dialog.messages.size() != messages + (other == OtherWaitsFor::Delivery ? 2 : 0);
+    };
     Run([&](QtHost& h) {
-        std::thread sender([&] {
-            for (uintptr_t b : {0x55u, 0xABu, 0x02u})
-                h.SendMessage(WM_USER + 7, b, 1);
-            done = true;
+        // Closes the other thread's box (its caption tells it apart) a while
+        // after it is up, and the outer box once the wait is over.
+        QElapsedTimer sinceUp;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (box->windowTitle() == "Application Error") {
+                if (!sinceUp.isValid()) sinceUp.start();
+                if (other == OtherWaitsFor::BoxAlreadyUp && !waitArmed) {
+                    waitArmed = true;
+                    h.SetTimer(3, 10);
+                }
+                if (sinceUp.elapsed() > 80) box->buttons().front()->click();
+            } else if (waited) {
+                box->buttons().front()->click();
+            }
         });
-        while (!done.load())
-            h.ServeDeliveries();
-        sender.join();
+        closer.start(5);
+        h.SetTimer(4, 10); // ticks on, but not inside the wait
+        h.SetTimer(other == OtherWaitsFor::BoxAlreadyUp ? 5 : 3, 20);
+        h.MessageBox(Ui("串口没有打开"));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return !dialog.messages.empty() && dialog.messages.back().message == WM_USER + 9; }));
+        h.KillTimer(4);
     });
-    ASSERT_EQ(dialog.messages.size(), 3u);
-    EXPECT_EQ(dialog.messages[0].wParam, 0x55u);
-    EXPECT_EQ(dialog.messages[1].wParam, 0xABu);
-    EXPECT_EQ(dialog.messages[2].wParam, 0x02u);
+    if (thread.joinable()) thread.join();
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(ticksInWait);
+    EXPECT_FALSE(postedInWait);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delivery, WaitTest,
+                         ::testing::Values(OtherWaitsFor::Delivery, OtherWaitsFor::BoxAlreadyUp,
+                                           OtherWaitsFor::BoxAskedDuringTheWait));
+
+TEST_F(DeliveryTest, ClosingTheWindowReleasesAThreadWhoseBoxIsStillUp)
+{
+    std::atomic<bool> released{false};
+    std::thread monitor;
+    Run([&](QtHost& h) {
+        monitor = std::thread([&] {
+            h.ErrorBox(Text("WARNING:  WriteFile() Failed"), Text("Application Error"));
+            released = true;
+        });
+        EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    });
+    host->WaitUntil([&] { return released.load(); });
+    monitor.join();
+    EXPECT_TRUE(released.load());
 }
 
 TEST_F(DeliveryTest, ABoxRequestedByAnotherThreadIsShownByTheGuiThreadWhileTheSenderWaits)
@@ -164,8 +249,7 @@ TEST_F(DeliveryTest, AfterTheDialogHasClosedADeliveryIsServedButReachesNobody)
         result = host->SendMessage(WM_USER + 7, 1, 1);
         done = true;
     });
-    while (!done.load())
-        host->ServeDeliveries();
+    host->WaitUntil([&] { return done.load(); });
     monitor.join();
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(dialog.messages.empty());

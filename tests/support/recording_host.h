@@ -1,10 +1,10 @@
-// A window host for port-engine tests and benchmarks: it records every message
-// and box, and hands deliveries from other threads to its GUI thread (the
-// thread that created it) through a one-slot mailbox.
+// A window host for port-engine tests: it records every message and box, and
+// hands deliveries from other threads to its GUI thread (the thread that
+// created it) through a one-slot mailbox.
 //
-// The sender fills the slot and waits; the GUI thread serves the slot from
-// ServeDeliveries / ServeUntil / ServeWhile. Both sides spin briefly before
-// they sleep, so a burst of bytes costs no system call per byte.
+// The sender fills the slot and sleeps until it is served; the GUI thread
+// serves the slot from ServeUntil / ServeFor / WaitUntil. Posted messages are
+// recorded when ServeUntil or ServeFor runs, never inside WaitUntil.
 #pragma once
 
 #include "platform/window.h"
@@ -70,12 +70,13 @@ class RecordingHost : public WindowHost
         return true;
     }
 
-    // Serves deliveries until done() holds (true) or timeoutMs passes (false).
+    // Serves deliveries and posted messages until done() holds (true) or
+    // timeoutMs passes (false).
     template <typename Done> bool ServeUntil(Done done, int timeoutMs = 5000)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (true) {
-            while (ServeOne()) {
+            while (ServeOne() || ServePosted()) {
             }
             if (done()) return true;
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -87,31 +88,6 @@ class RecordingHost : public WindowHost
     void ServeFor(int ms)
     {
         ServeUntil([] { return false; }, ms);
-    }
-
-    // The GUI loop of a benchmark: serves until *stop, spinning for about
-    // spinUs after each delivery before it sleeps until the next one.
-    void ServeWhile(const std::atomic<bool>& running, int spinUs = 3)
-    {
-        while (running.load()) {
-            if (ServeOne()) continue;
-            auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs);
-            bool served = false;
-            for (int spin = 0; spin % 64 != 0 || std::chrono::steady_clock::now() < until; ++spin) {
-                if ((served = ServeOne())) break;
-            }
-            if (served) continue;
-            uint32_t seen = m_seq.load();
-            m_parked.store(true);
-            if (!Pending() && running.load()) m_seq.wait(seen);
-            m_parked.store(false);
-        }
-    }
-    // Wakes a ServeWhile that sleeps (after clearing its flag).
-    void Wake()
-    {
-        m_seq.fetch_add(1);
-        m_seq.notify_all();
     }
 
     // ---- WindowHost ----
@@ -138,7 +114,29 @@ class RecordingHost : public WindowHost
         r.box = &box;
         Deliver(r);
     }
-    void ServeDeliveries() override { ServeOne(); }
+    void SendMessages(const SentMessage* batch, size_t count, intptr_t lParam) override
+    {
+        Request r;
+        r.kind = Kind::Batch;
+        r.batch = batch;
+        r.count = count;
+        r.message.lParam = lParam;
+        Deliver(r);
+    }
+    void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override
+    {
+        std::lock_guard<std::mutex> lock(m_postedLock);
+        m_posted.push_back({message, wParam, lParam});
+    }
+    void WaitUntil(const std::function<bool()>& done) override
+    {
+        while (!done()) {
+            while (ServeOne()) {
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+    void WakeWaiter() override {}
 
     // The rest of the window is not needed by the port engine.
     void SetDialogBkColor(Rgb, Rgb) override {}
@@ -166,10 +164,12 @@ class RecordingHost : public WindowHost
     void KillTimer(unsigned) override {}
 
   private:
-    enum class Kind { Message, Box };
+    enum class Kind { Message, Batch, Box };
     struct Request {
         Kind kind = Kind::Message;
         Message message{};
+        const SentMessage* batch = nullptr; // the sender's, alive while it waits
+        size_t count = 0;
         const Box* box = nullptr; // the sender's, alive while it waits
     };
     enum : int { kEmpty = 0, kFull = 1, kDone = 2 };
@@ -183,27 +183,37 @@ class RecordingHost : public WindowHost
         std::lock_guard<std::mutex> senders(m_senders);
         m_request = r;
         m_state.store(kFull, std::memory_order_release);
-        m_seq.fetch_add(1);
-        m_seq.notify_all();
-        // Spin while the GUI thread is likely serving, yield so that it can
-        // run should both share a core, then sleep. A GUI thread that was
-        // asleep takes a while to wake: sleep at once.
-        int patience = m_parked.load() ? 0 : 3000;
-        for (int spin = 0; m_state.load(std::memory_order_acquire) != kDone; ++spin) {
-            if (spin >= patience)
-                m_state.wait(kFull, std::memory_order_acquire);
-            else if (spin > 1000)
-                std::this_thread::yield();
-        }
+        m_state.wait(kFull, std::memory_order_acquire);
         m_state.store(kEmpty, std::memory_order_release);
         return 0;
+    }
+
+    bool ServePosted()
+    {
+        Message m;
+        {
+            std::lock_guard<std::mutex> lock(m_postedLock);
+            if (m_posted.empty()) return false;
+            m = m_posted.front();
+            m_posted.erase(m_posted.begin());
+        }
+        Record(m);
+        return true;
+    }
+
+    void Record(const Message& m)
+    {
+        if (record) messages.push_back(m);
+        if (onMessage) onMessage(m);
     }
 
     void Handle(const Request& r)
     {
         if (r.kind == Kind::Message) {
-            if (record) messages.push_back(r.message);
-            if (onMessage) onMessage(r.message);
+            Record(r.message);
+        } else if (r.kind == Kind::Batch) {
+            for (size_t i = 0; i < r.count; ++i)
+                Record({r.batch[i].message, r.batch[i].wParam, r.message.lParam});
         } else {
             boxes.push_back(*r.box);
             if (onBox) onBox(*r.box);
@@ -216,6 +226,6 @@ class RecordingHost : public WindowHost
     alignas(64) std::mutex m_senders;
     alignas(64) Request m_request;
     alignas(64) std::atomic<int> m_state{kEmpty};
-    alignas(64) std::atomic<uint32_t> m_seq{0};
-    std::atomic<bool> m_parked{false}; // ServeWhile sleeps
+    std::mutex m_postedLock;
+    std::vector<Message> m_posted;
 };

@@ -32,6 +32,8 @@ struct VirtualHost::Scheduled {
 
 struct VirtualHost::Request {
     bool isBox = false;
+    bool posted = false;            // nobody waits for it
+    std::vector<SentMessage> batch; // a batch instead of one message
     unsigned message = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
@@ -611,11 +613,51 @@ intptr_t VirtualHost::SendMessage(unsigned message, uintptr_t wParam, intptr_t l
     return Marshal(std::move(request));
 }
 
-void VirtualHost::ServeDeliveries()
+void VirtualHost::SendMessages(const SentMessage* messages, size_t count, intptr_t lParam)
 {
-    RequireTestThread("ServeDeliveries");
-    while (ServeOne()) {
+    auto request = std::make_shared<Request>();
+    request->batch.assign(messages, messages + count);
+    request->lParam = lParam;
+    if (OnTestThread()) {
+        for (const SentMessage& m : request->batch)
+            if (m_dialog != nullptr) m_dialog->OnMessage(m.message, m.wParam, lParam);
+        return;
     }
+    Marshal(std::move(request));
+}
+
+void VirtualHost::PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    auto request = std::make_shared<Request>();
+    request->posted = true;
+    request->message = message;
+    request->wParam = wParam;
+    request->lParam = lParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_accepting) return;
+    m_pending.push_back(std::move(request));
+    m_changed.notify_all();
+}
+
+void VirtualHost::WaitUntil(const std::function<bool()>& done)
+{
+    RequireTestThread("WaitUntil");
+    const auto deadline = std::chrono::steady_clock::now() + kSettleLimit;
+    while (!done()) {
+        if (ServeOne(false)) continue;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::microseconds(200));
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "VirtualHost::WaitUntil: still waiting after " << kSettleLimit.count() << " s";
+            return;
+        }
+    }
+}
+
+void VirtualHost::WakeWaiter()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changed.notify_all();
 }
 
 // ------------------------------------------------------------- private
@@ -698,14 +740,16 @@ intptr_t VirtualHost::Marshal(std::shared_ptr<Request> request)
     return request->result;
 }
 
-bool VirtualHost::ServeOne()
+bool VirtualHost::ServeOne(bool posted)
 {
     std::shared_ptr<Request> request;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_pending.empty()) return false;
-        request = m_pending.front();
-        m_pending.pop_front();
+        auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                               [posted](const std::shared_ptr<Request>& r) { return posted || !r->posted; });
+        if (it == m_pending.end()) return false;
+        request = *it;
+        m_pending.erase(it);
     }
     intptr_t result = 0;
     ++m_serving;
@@ -713,6 +757,10 @@ bool VirtualHost::ServeOne()
         Box box = request->box;
         box.fromOtherThread = true;
         ShowBox(std::move(box));
+    } else if (!request->batch.empty()) {
+        // One hand-over: every message of it before anything else runs.
+        for (const SentMessage& m : request->batch)
+            if (m_dialog != nullptr) m_dialog->OnMessage(m.message, m.wParam, request->lParam);
     } else if (m_dialog != nullptr) {
         result = m_dialog->OnMessage(request->message, request->wParam, request->lParam);
     }

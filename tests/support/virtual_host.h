@@ -8,7 +8,9 @@
 // call from another thread is reported as a test failure). SendMessage,
 // MessageBox and ErrorBox may be called from any thread: from another thread
 // they queue a request and block until the test thread serves it inside
-// Settle(), Advance() or ServeDeliveries(); on the test thread they run at once.
+// Settle(), Advance() or WaitUntil(); on the test thread they run at once.
+// SendMessages hands a batch over as one request. PostMessage queues without
+// waiting; posted messages are handled in Settle(), never inside WaitUntil().
 //
 // Typical use:
 //     VirtualHost host;
@@ -231,10 +233,13 @@ class VirtualHost : public WindowHost
     void MessageBox(const Text& text) override;
     void ErrorBox(const Text& text, const Text& caption) override;
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
-    void ServeDeliveries() override;
     void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
     std::optional<std::string> AskSaveFileName(const Text& caption, const Text& suggested) override;
     int64_t WallClockMs() const override { return WallClockAtStart() + Now(); }
+    void SendMessages(const SentMessage* messages, size_t count, intptr_t lParam) override;
+    void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    void WaitUntil(const std::function<bool()>& done) override;
+    void WakeWaiter() override;
 
     // Line count: 1 + line breaks, where "\r\n", a lone "\r" and a lone "\n"
     // are one break each. The Qt host counts these too, and also every line a
@@ -257,7 +262,8 @@ class VirtualHost : public WindowHost
     void ShowBox(Box box);
     void ShowBoxFromAnyThread(Box box);
     intptr_t Marshal(std::shared_ptr<Request> request);
-    bool ServeOne();
+    // Serves the first waiting request (posted ones only when allowed).
+    bool ServeOne(bool posted = true);
     void ReleasePending();
     void FireDue(int64_t target);
     void Unschedule(bool timer, unsigned id);

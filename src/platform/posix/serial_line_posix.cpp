@@ -9,6 +9,7 @@
 #include "platform/posix/device_access.h"
 #include "platform/posix/termios_state.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -133,6 +134,24 @@ class PosixSerialLine final : public SerialLine
             if (!FillBuffer()) return false;
         }
         byte = m_buffer[m_head++];
+        if (m_head == m_buffer.size()) {
+            m_buffer.clear();
+            m_head = 0;
+        }
+        return true;
+    }
+
+    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) override
+    {
+        count = 0;
+        if (capacity == 0) return true;
+        if (Buffered() == 0) {
+            if (m_gone) return FailLine(LineErrorCode::DeviceGone);
+            if (!FillBuffer()) return false;
+        }
+        count = std::min(capacity, Buffered());
+        std::memcpy(bytes, m_buffer.data() + m_head, count);
+        m_head += count;
         if (m_head == m_buffer.size()) {
             m_buffer.clear();
             m_head = 0;
