@@ -403,7 +403,8 @@ void QtHost::ArmTimer(unsigned id, unsigned ms)
     // Window timers run no faster than every 10 ms: a period of 0 never
     // turns into a busy loop.
     constexpr unsigned kShortestMs = 10, kLongestMs = 0x7FFFFFFF;
-    timer->start(static_cast<int>(std::clamp(ms, kShortestMs, kLongestMs)));
+    const unsigned period = std::clamp(ms, kShortestMs, kLongestMs) / m_timeScale;
+    timer->start(static_cast<int>(std::max(period, 1u)));
 }
 
 void QtHost::StopTimer(unsigned id)

@@ -111,6 +111,9 @@ class QtHost : public WindowHost
     QWidget* Control(int id) const;
     // The context menu control id shows: the platform's entries, then the dialog's.
     std::unique_ptr<QMenu> ContextMenu(int id) const;
+    // Compressed time for stress tests: every timer runs `divisor` times
+    // faster (at least 1 ms), so long procedures take a fraction of their time.
+    void SetTimeScale(unsigned divisor) { m_timeScale = divisor > 0 ? divisor : 1; }
     // Closes the dialog as its close box does.
     void CloseWindow();
     // The dialog as it looks now; saved as PNG (false when it cannot be written).
@@ -163,4 +166,5 @@ class QtHost : public WindowHost
     std::vector<unsigned> m_deferredTimers;
     std::vector<std::function<void()>> m_deferredInput;
     bool m_deferredPosted = false;
+    unsigned m_timeScale = 1;
 };

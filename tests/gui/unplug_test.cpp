@@ -1,0 +1,249 @@
+// A device that disappears while the program works with it: the real program
+// on the Qt host, offscreen, with a pseudo-terminal linked as COM1 whose
+// master side (the device) closes at some moment. Whatever the moment and
+// however long the user takes to close the error box, the program never
+// hangs, ends up closed with one click to reopen, and leaks nothing.
+#include "program_session.h"
+
+#include "app/resource.h"
+#include "port_link.h"
+#include "pty.h"
+#include "radio_model.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <dirent.h>
+#include <poll.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+int EntriesIn(const char* folder)
+{
+    int n = 0;
+    if (DIR* d = opendir(folder)) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+// Presses OK on every box `delayMs()` after it came up, and keeps its text.
+class BoxDismisser
+{
+  public:
+    explicit BoxDismisser(std::function<int()> delayMs) : m_delayMs(std::move(delayMs))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start(1);
+    }
+    const std::vector<std::string>& Texts() const { return m_texts; }
+    bool BoxUp() const { return QApplication::activeModalWidget() != nullptr; }
+
+  private:
+    void Look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        auto [it, isNew] = m_seen.try_emplace(box, Seen{});
+        if (isNew) {
+            it->second.delayMs = m_delayMs();
+            it->second.since.start();
+            m_texts.push_back(box->text().toStdString());
+            QObject::connect(box, &QObject::destroyed, &m_timer, [this, box] { m_seen.erase(box); });
+        }
+        if (it->second.since.elapsed() >= it->second.delayMs) {
+            m_seen.erase(it);
+            box->buttons().front()->click();
+        }
+    }
+
+    struct Seen {
+        int delayMs = 0;
+        QElapsedTimer since;
+    };
+    std::function<int()> m_delayMs;
+    QTimer m_timer;
+    std::map<QMessageBox*, Seen> m_seen;
+    std::vector<std::string> m_texts;
+};
+
+class Unplug : public ProgramSession
+{
+  protected:
+    void Link(const std::string& device)
+    {
+        const std::string ports = home.Path() + "/k360/ports";
+        std::filesystem::create_directories(ports);
+        std::string error;
+        ASSERT_TRUE(CreatePortLink(ports, 1, device, error)) << error;
+    }
+    std::string Toggle() { return Widget<QAbstractButton>(IDC_OPEN_CLOSE)->text().toStdString(); }
+    bool Closed() { return Toggle() == "打开串口"; }
+    bool AutoSendChecked() { return Widget<QCheckBox>(IDC_AUTO_SEND)->isChecked(); }
+};
+
+// Today's freeze: the device goes while link establishment runs (at 20 ms
+// before its first step, at 1500 ms amid the baud scan) and the user takes
+// 800 ms to close the box.
+TEST_F(Unplug, TheDeviceGoingDuringLinkEstablishmentEndsClosedAfterOneBox)
+{
+    for (int unplugMs : {20, 1500}) {
+        SCOPED_TRACE(unplugMs);
+        Pty device;
+        ASSERT_TRUE(device.Ok());
+        Link(device.SlavePath());
+        std::vector<std::string> texts;
+        RunProgram([&] {
+            BoxDismisser boxes([] { return 800; });
+            Click(IDC_OPEN_CLOSE);
+            ASSERT_FALSE(Closed());
+            QTimer::singleShot(unplugMs, [&] { device.HangUp(); });
+            ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().empty() && !boxes.BoxUp() && Closed(); }, 10000))
+                << Toggle();
+            // And it stays so: nothing more comes.
+            QTest::qWait(300);
+            EXPECT_TRUE(Closed());
+            EXPECT_FALSE(AutoSendChecked());
+            EXPECT_TRUE(host->Control(IDC_PORT)->isEnabled());
+            texts = boxes.Texts();
+        });
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].rfind("WARNING:  WaitCommEvent() Failed with the following error: \n", 0), 0u);
+        EXPECT_NE(texts[0].find("Input/output error"), std::string::npos);
+    }
+}
+
+// The radio at the device's end of a pseudo-terminal, answering at its own
+// rate, until the device goes at a chosen moment.
+class RadioOnPty
+{
+  public:
+    RadioOnPty() = default;
+    ~RadioOnPty() { Unplug(); }
+    const std::string& Path() const { return m_pty.SlavePath(); }
+    bool Ok() const { return m_pty.Ok(); }
+
+    void UnplugAfter(int ms)
+    {
+        m_thread = std::thread([this, ms] { Serve(ms); });
+    }
+    void Unplug()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        m_pty.HangUp();
+    }
+
+  private:
+    static int Baud(speed_t speed)
+    {
+        return speed == B19200 ? 19200 : speed == B38400 ? 38400 : 9600;
+    }
+    void Serve(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!m_stop && std::chrono::steady_clock::now() < end) {
+            pollfd p = {m_pty.Master(), POLLIN, 0};
+            if (poll(&p, 1, 1) <= 0) continue;
+            const std::vector<uint8_t> request = m_pty.TakeAvailable();
+            if (request.empty()) continue;
+            // Written once: a reply the program's end cannot take now (it is
+            // being reopened) is lost, as on a real line.
+            for (const RadioModel::Reply& reply : m_model.Receive(request, Baud(m_pty.Speed())))
+                [[maybe_unused]] ssize_t n = write(m_pty.Master(), reply.bytes.data(), reply.bytes.size());
+        }
+        m_pty.HangUp();
+    }
+
+    Pty m_pty;
+    RadioModel m_model;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Cycles of open, link, read and programming on compressed time (200 times
+// faster: a 500 ms reply window is 2.5 ms), the device pulled at a random
+// moment and every box closed after a random 0 to 1 s, compressed alike.
+// Each shard runs its cycles in a process of its own.
+class UnplugStress : public Unplug, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(UnplugStress, EveryCycleEndsClosedWithoutAHangOrALeak)
+{
+    constexpr int kCycles = 250;
+    constexpr unsigned kScale = 200;
+    std::mt19937 random(static_cast<unsigned>(GetParam()) * 7919u + 1u);
+    auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    host->SetTimeScale(kScale);
+
+    auto radio = std::make_unique<RadioOnPty>();
+    ASSERT_TRUE(radio->Ok());
+    Link(radio->Path());
+    int fds = 0, tasks = 0, stuck = -1;
+    RunProgram([&] {
+        BoxDismisser boxes([&] { return between(0, 1000) / static_cast<int>(kScale); });
+        for (int k = 0; k < 8; ++k)
+            Widget<QLineEdit>(IDC_FREQ1 + k)->setText(QString::number(451.0 + 2 * k, 'f', 4));
+        for (int cycle = 0; cycle <= kCycles && stuck < 0; ++cycle) {
+            if (cycle == 1) {
+                // Counted after one cycle, once what starts on first use is there.
+                fds = EntriesIn("/proc/self/fd");
+                tasks = EntriesIn("/proc/self/task");
+            }
+            // Link (about 11 ms here), read (10 ms) and programming (25 ms):
+            // the device goes at any moment of them.
+            radio->UnplugAfter(between(0, 50));
+            Click(IDC_OPEN_CLOSE);
+            bool read = false, programmed = false;
+            const bool ended = WaitUntil(
+                [&] {
+                    if (!read && host->Control(IDC_READ)->isEnabled() && !boxes.BoxUp()) {
+                        read = true;
+                        QTest::mouseClick(host->Control(IDC_READ), Qt::LeftButton);
+                    } else if (read && !programmed && !boxes.BoxUp() && between(0, 9) == 0) {
+                        programmed = true;
+                        QTest::mouseClick(host->Control(IDC_SET), Qt::LeftButton);
+                    }
+                    return Closed() && !boxes.BoxUp();
+                },
+                10000);
+            if (!ended) {
+                stuck = cycle;
+                std::string all;
+                for (const std::string& t : boxes.Texts())
+                    all += "[" + t + "]";
+                ADD_FAILURE() << Toggle() << " boxes " << all;
+            }
+            radio = std::make_unique<RadioOnPty>();
+            Link(radio->Path());
+        }
+        // The last monitor thread ends after its last box.
+        WaitUntil([&] { return EntriesIn("/proc/self/task") <= tasks; }, 5000);
+        EXPECT_EQ(EntriesIn("/proc/self/fd"), fds);
+        EXPECT_EQ(EntriesIn("/proc/self/task"), tasks);
+    });
+    EXPECT_EQ(stuck, -1) << "cycle " << stuck << " did not end closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, UnplugStress, ::testing::Range(0, 4));
+
+} // namespace
