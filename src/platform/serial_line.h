@@ -144,6 +144,11 @@ class SerialLine
     // a port that is being closed does not wait for a peer that never reads.
     virtual bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) = 0;
 
+    // Lets received bytes gather for up to ms before Wait reports them; a
+    // stop or write request still ends Wait at once (bytes that have come
+    // are then reported before the write request). Lines that cost nothing
+    // per wake-up ignore it.
+    virtual void HoldInput(int ms) { (void)ms; }
     // Starts a wait for a line event. Fails (gone) while the device is gone.
     virtual bool ArmEventWait() = 0;
     // Waits for the stop event, received bytes (or the device disappearing,

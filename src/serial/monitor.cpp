@@ -4,6 +4,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -13,6 +14,13 @@ namespace
 constexpr unsigned kMonitorExitCode = 100;
 // The most bytes one hand-over carries: what one bulk read of the line gets.
 constexpr size_t kBatchBytes = 4096;
+// While bytes keep coming, one hand-over at most this often: a steady stream
+// then wakes both threads a hundred times a second, not once for every chunk
+// the driver passes on. A byte of a stream reaches the dialog at most this
+// late (a USB adapter's own latency is of that order), so the pause of 50 ms
+// that ends a frame is seen to within it; the first byte after a quiet spell
+// goes at once.
+constexpr auto kStreamHandOver = std::chrono::milliseconds(10);
 
 // What a wake-up by the line does for each bit of the event mask, in this order.
 struct MaskAction {
@@ -51,6 +59,7 @@ unsigned CComPort::MonitorProc(CComPort* port)
     }
     LineEvent& stop = *port->m_hWaitSet[0];
     LineEvent& writeRequest = *port->m_hWaitSet[2];
+    std::chrono::steady_clock::time_point lastHandOver{};
     while (true) {
         SerialLine* line = port->m_hPort.load();
         int index = -1;
@@ -82,6 +91,9 @@ unsigned CComPort::MonitorProc(CComPort* port)
             return kMonitorExitCode;
         }
         if (index == SerialLine::kReceived) {
+            const auto now = std::chrono::steady_clock::now();
+            const bool streaming = now - lastHandOver < kStreamHandOver;
+            lastHandOver = now;
             uint32_t mask = line->EventMask();
             for (const MaskAction& action : kMaskActions) {
                 if (!(mask & action.bit)) continue;
@@ -91,6 +103,7 @@ unsigned CComPort::MonitorProc(CComPort* port)
                     port->QueueForOwner(action.message, 0);
             }
             port->FlushToOwner();
+            if (streaming) line->HoldInput(static_cast<int>(kStreamHandOver.count()));
         } else if (index == SerialLine::kWriteRequested) {
             WritePending(port);
         }

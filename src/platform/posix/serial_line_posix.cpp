@@ -187,10 +187,18 @@ class PosixSerialLine final : public SerialLine
         return true;
     }
 
+    void HoldInput(int ms) override
+    {
+        m_holding = ms > 0;
+        m_holdUntil = Clock::now() + std::chrono::milliseconds(ms);
+    }
+
     int Wait(LineEvent& stop, LineEvent& writeRequest) override
     {
         while (true) {
-            bool watchDevice = !m_gone && !m_badHandle && !m_deviceIdle;
+            // A write request ends the hold: what has come is served first.
+            if (m_holding && (writeRequest.IsSet() || Clock::now() >= m_holdUntil)) m_holding = false;
+            bool watchDevice = !m_gone && !m_badHandle && !m_deviceIdle && !m_holding;
             pollfd fds[3] = {
                 {static_cast<int>(stop.NativeHandle()), POLLIN, 0},
                 {watchDevice ? m_fd : -1, POLLIN, 0},
@@ -199,6 +207,7 @@ class PosixSerialLine final : public SerialLine
             // Nothing to wait for when bytes are already buffered or the
             // loss of the device has not been told yet.
             int timeout = (Buffered() > 0 || m_untold) ? 0 : (m_deviceIdle ? 10 : -1);
+            if (m_holding && timeout != 0) timeout = std::max(1, MsLeft(&m_holdUntil));
             int n = m_os.poll(fds, 3, timeout);
             m_deviceIdle = false;
             if (n < 0 && errno != EINTR) {
@@ -374,6 +383,8 @@ class PosixSerialLine final : public SerialLine
     bool m_untold = false; // Wait has not yet woken for the device being lost
     bool m_badHandle = false;
     bool m_deviceIdle = false; // readable but nothing came: look again shortly
+    bool m_holding = false;    // input is left to gather until m_holdUntil
+    Clock::time_point m_holdUntil{};
 };
 
 } // namespace
