@@ -11,8 +11,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -203,6 +205,24 @@ class Win32SerialLine final : public SerialLine
             if (!ReadBlocking()) return false;
         }
         byte = m_buffer[m_head++];
+        if (m_head == m_buffer.size()) {
+            m_buffer.clear();
+            m_head = 0;
+        }
+        return true;
+    }
+
+    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) override
+    {
+        count = 0;
+        if (capacity == 0) return true;
+        if (Buffered() == 0) {
+            if (m_gone) return FailLine(LineErrorCode::DeviceGone);
+            if (!ReadBlocking()) return false;
+        }
+        count = std::min(capacity, Buffered());
+        std::memcpy(bytes, m_buffer.data() + m_head, count);
+        m_head += count;
         if (m_head == m_buffer.size()) {
             m_buffer.clear();
             m_head = 0;
