@@ -55,6 +55,7 @@ int CComPort::OpenPort(WindowHost* pOwner, int nPortNumber, int nBaud, char cPar
     m_nWriteBufSize = nWriteBufSize;
     m_dwEventMask = dwEventMask;
     m_bGoneReported = false;
+    m_bGonePosted = false;
     m_bDeviceGone.store(false);
 
     const char* failed = nullptr;
@@ -78,7 +79,7 @@ int CComPort::OpenPort(WindowHost* pOwner, int nPortNumber, int nBaud, char cPar
     // timer that reopens the port) finds the lock free.
     if (failed) {
         SetLastLineError(std::move(failure));
-        ReportLineFailure(failed);
+        ReportLineFailure(failed, false);
     }
     return 1;
 }
@@ -110,15 +111,18 @@ void CComPort::ReportError(const char* operation)
     if (m_pNotifyWnd) m_pNotifyWnd->ErrorBox(text, Text("Application Error"));
 }
 
-void CComPort::ReportLineFailure(const char* operation)
+void CComPort::ReportLineFailure(const char* operation, bool fromMonitor)
 {
     if (LastLineError().gone) {
-        if (m_bGoneReported) return;
-        m_bGoneReported = true;
+        m_bDeviceGone.store(true);
         // The owner closes the port at once, so nothing more is counted as
         // sent to a device that is not there; the box tells the user why.
-        m_bDeviceGone.store(true);
-        if (m_pNotifyWnd) m_pNotifyWnd->PostMessage(WM_DEVICE_GONE, 0, m_nPortNumber);
+        if (fromMonitor && !m_bGonePosted && m_pNotifyWnd) {
+            m_bGonePosted = true;
+            m_pNotifyWnd->PostMessage(WM_DEVICE_GONE, 0, m_nPortNumber);
+        }
+        if (m_bGoneReported) return;
+        m_bGoneReported = true;
     }
     ReportError(operation);
 }

@@ -81,8 +81,10 @@ class CComPort
     static void WritePending(CComPort* port);
 
     // Reports a failed line call: a disappeared device once per open, any
-    // other failure each time.
-    void ReportLineFailure(const char* operation);
+    // other failure each time. The monitor thread also tells the owner that
+    // the device is gone (the dialog's thread, configuring, leaves that to
+    // the thread it starts next, so no handler runs inside OpenPort).
+    void ReportLineFailure(const char* operation, bool fromMonitor = true);
     // The name of the configuration step that failed, nullptr when none did.
     const char* ConfigurePort(SerialLine& line, const char* settings);
     void FillWriteSlot(const uint8_t* bytes, size_t count);
@@ -96,7 +98,8 @@ class CComPort
 
     LineOpener m_opener;
     std::atomic<int> m_nMonitorExitCode{0};
-    bool m_bGoneReported = false; // monitor thread only
+    bool m_bGoneReported = false; // the thread that uses the line
+    bool m_bGonePosted = false;   // monitor thread
     std::atomic<bool> m_bDeviceGone{false};
     std::vector<SentMessage> m_outbox; // monitor thread only
     // The write slot: the request buffer is filled by the dialog's thread and

@@ -184,6 +184,31 @@ TEST_F(PortOnPty, ADeviceThatDisappearsIsReportedOnceAndCostsNoCpu)
     EXPECT_FALSE(port->HasPort());
 }
 
+TEST_F(PortOnPty, ADeviceGoneWhileConfiguringIsToldOnceAndTheOwnerHearsOfItFromTheThread)
+{
+    // The device goes between the open and the configuration.
+    std::atomic<int> tcgetattrs{0};
+    auto real = calls.tcgetattr;
+    calls.tcgetattr = [&tcgetattrs, real](int fd, termios* t) {
+        if (++tcgetattrs >= 2) return errno = EIO, -1;
+        return real(fd, t);
+    };
+    // The box's loop serves what is posted, as a modal loop does.
+    host.onBox = [this](const RecordingHost::Box&) { host.ServeFor(20); };
+    ASSERT_EQ(Open(), 1);
+    host.onBox = nullptr;
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, ErrorReport("SetCommTimeouts()", std::strerror(EIO)));
+    EXPECT_EQ(host.CountOf(WM_DEVICE_GONE), 0) << "no handler may run inside OpenPort";
+    ASSERT_EQ(port->StartMonitor(), 1);
+    ASSERT_TRUE(host.ServeUntil([&] { return host.CountOf(WM_DEVICE_GONE) == 1; }));
+    host.ServeFor(100);
+    EXPECT_EQ(host.CountOf(WM_DEVICE_GONE), 1);
+    EXPECT_EQ(host.boxes.size(), 1u);
+    EXPECT_TRUE(port->DeviceGone());
+    port.reset();
+}
+
 TEST_F(PortOnPty, ClosingWithOutputPendingReturnsAtOnce)
 {
     std::atomic<bool> deviceFull{false};

@@ -79,6 +79,7 @@ TEST_F(PortOnPty, ARequestDuringAWriteWaitsForTheNextWrite)
     port->WriteText("2ND");
     gate = false;
     EXPECT_EQ(PeerReceive(8), Bytes("FIRST2ND"));
+    port.reset(); // the thread ends while what the calls use is still here
 }
 
 TEST_F(PortOnPty, BytesUnreadWhenAWriteStartsAreDiscardedLaterOnesDelivered)
@@ -116,6 +117,7 @@ TEST_F(PortOnPty, BytesUnreadWhenAWriteStartsAreDiscardedLaterOnesDelivered)
     ASSERT_TRUE(ServeUntilReceived(3));
     host.ServeFor(50);
     EXPECT_EQ(host.ReceivedBytes(), Bytes("NEW"));
+    port.reset(); // the thread ends while what the calls use is still here
 }
 
 TEST_F(PortOnPty, StaleBytesWaitingBeforeTheOpenAreNeverDelivered)
