@@ -1,0 +1,265 @@
+// The whole program receiving: the real dialog on the Qt host, offscreen, opens
+// COM1, a pseudo-terminal whose other side first answers as the radio (so the
+// link is up) and then pours 80-byte text lines into it. Every byte goes
+// through the monitor thread, the hand-over, OnReceivedByte, the frame end
+// and the view; a run ends when the dialog counts the last byte as received,
+// which it does at the frame end that puts it into the view.
+//
+// Figures: bytes shown per second and CPU seconds per MiB in the text and hex
+// views, the peak resident memory of the hex run, and the CPU the program
+// uses for a steady 38400-baud stream in 1 ms chunks.
+//
+// The last line is the summary:
+//   program: shown_bytes_per_s_text=A shown_bytes_per_s_hex=B cpu_s_per_mib_text=C
+//            cpu_s_per_mib_hex=D peak_rss_mb_hex=E cpu_at_38400=F%
+#include "app/config_app.h"
+#include "app/resource.h"
+#include "port_link.h"
+#include "pty.h"
+#include "qt/qt_host.h"
+#include "radio_model.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <pthread.h>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kFloodBytes = 4u << 20;
+constexpr size_t kLine = 80;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+double CpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "program benchmark: %s\n", what);
+    std::exit(1);
+}
+
+// The event loop runs until done() holds, looked at every everyMs (rarely
+// enough not to count in the program's figures); false after limitMs.
+bool RunUntil(const std::function<bool()>& done, int limitMs, int everyMs = 5)
+{
+    const auto limit = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (Clock::now() > limit) return false;
+        QEventLoop loop;
+        QTimer::singleShot(everyMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// 80-byte lines of text, each ending in CR LF.
+std::vector<uint8_t> TextLines(size_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t column = i % kLine;
+        bytes[i] = column == kLine - 2   ? '\r'
+                   : column == kLine - 1 ? '\n'
+                                         : static_cast<uint8_t>('!' + (i / kLine + column) % 90);
+    }
+    return bytes;
+}
+
+// The radio's answers during link establishment, until stopped.
+class RadioAnswers
+{
+  public:
+    explicit RadioAnswers(Pty& pty) : m_pty(pty), m_thread([this] { Serve(); }) {}
+    ~RadioAnswers()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+  private:
+    void Serve()
+    {
+        RadioModel model;
+        while (!m_stop) {
+            pollfd p = {m_pty.Master(), POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            const std::vector<uint8_t> request = m_pty.TakeAvailable();
+            for (const RadioModel::Reply& reply : model.Receive(request, 9600))
+                m_pty.Send(reply.bytes);
+        }
+    }
+    Pty& m_pty;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct Run {
+    double shownBytesPerSecond = 0;
+    double cpuSecondsPerMib = 0;
+    double cpuPercent = 0;
+};
+
+class Session
+{
+  public:
+    Session(QtHost& host, Pty& pty) : m_host(host), m_pty(pty) {}
+
+    // Opens COM1 and waits until the radio's link is up.
+    void Open()
+    {
+        RadioAnswers radio(m_pty);
+        Click(IDC_OPEN_CLOSE);
+        if (!RunUntil([&] { return m_host.IsWindowEnabled(IDC_READ); }, 20000))
+            Fail("the link did not come up");
+    }
+
+    // The device sends count bytes (at bytesPerSecond in 1 ms chunks, or as
+    // fast as the line takes them when 0), shown in the hex or text view.
+    Run Receive(size_t count, bool hex, double bytesPerSecond)
+    {
+        m_host.SetCheck(IDC_AUTO_CLEAR, 0);
+        m_host.SetCheck(IDC_FRAME_BREAK, 0);
+        m_host.SetCheck(IDC_TEXT_DISPLAY, hex ? 0 : 1);
+        Click(IDC_CLEAR_RX);
+        Click(IDC_CLEAR_COUNTERS);
+        const std::vector<uint8_t> bytes = TextLines(count);
+        const Text shown = FormatText("%d", static_cast<int>(count));
+
+        double writerCpu = 0;
+        const auto start = Clock::now();
+        const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        std::thread writer([&] {
+            if (bytesPerSecond > 0)
+                Paced(bytes, bytesPerSecond);
+            else
+                m_pty.Send(bytes);
+            clockid_t self;
+            pthread_getcpuclockid(pthread_self(), &self);
+            writerCpu = CpuSeconds(self);
+        });
+        const bool done = RunUntil([&] { return m_host.GetWindowText(IDC_RX_BYTES) == shown; }, 600000,
+                                   bytesPerSecond > 0 ? 100 : 5);
+        QCoreApplication::processEvents(); // the last insertion laid out and painted
+        const auto end = Clock::now();
+        const double cpuEnd = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        writer.join();
+        if (!done) Fail("not every byte was shown");
+
+        Run run;
+        const double wall = Seconds(start, end);
+        const double cpu = cpuEnd - cpuStart - writerCpu;
+        run.shownBytesPerSecond = count / wall;
+        run.cpuSecondsPerMib = cpu / (count / kMiB);
+        run.cpuPercent = 100.0 * cpu / wall;
+        return run;
+    }
+
+  private:
+    void Click(int id)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(m_host.Control(id));
+        if (!button) Fail("a button is missing");
+        button->click();
+    }
+
+    void Paced(const std::vector<uint8_t>& bytes, double bytesPerSecond)
+    {
+        const auto start = Clock::now();
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const size_t due =
+                std::min(bytes.size(), static_cast<size_t>(Seconds(start, Clock::now()) * bytesPerSecond));
+            if (due > sent) m_pty.Send(std::vector<uint8_t>(bytes.begin() + sent, bytes.begin() + due));
+            sent = due;
+        }
+    }
+
+    QtHost& m_host;
+    Pty& m_pty;
+};
+
+double PeakResidentMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A data folder of its own, with COM1 linked to the pseudo-terminal.
+    char folder[] = "/tmp/k360-bench-XXXXXX";
+    if (!mkdtemp(folder)) Fail("no temporary folder");
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    Pty pty;
+    if (!pty.Ok()) Fail("no pseudo-terminal");
+    std::string error;
+    const std::string ports = std::string(folder) + "/k360/ports";
+    std::filesystem::create_directories(ports);
+    if (!CreatePortLink(ports, 1, pty.SlavePath(), error)) Fail(error.c_str());
+
+    // "steady" or "flood" as the argument runs that part only (for profiles).
+    const std::string only = argc > 1 ? argv[1] : "";
+    QtHost host(argc, argv);
+    Run hex, text, steady;
+    double peakHexMb = 0;
+    host.SetShownHook([&](QtHost& h) {
+        Session session(h, pty);
+        session.Open();
+        // Hex first, so the peak memory is that of the hex run.
+        if (only != "steady") {
+            hex = session.Receive(kFloodBytes, true, 0);
+            peakHexMb = PeakResidentMb();
+            std::printf("hex view, 4 MiB flood: %.0f bytes/s shown, %.3f cpu s/MiB, peak %.0f MB\n",
+                        hex.shownBytesPerSecond, hex.cpuSecondsPerMib, peakHexMb);
+            text = session.Receive(kFloodBytes, false, 0);
+            std::printf("text view, 4 MiB flood: %.0f bytes/s shown, %.3f cpu s/MiB\n",
+                        text.shownBytesPerSecond, text.cpuSecondsPerMib);
+        }
+        // 38400 baud, 8N1: 3840 bytes per second, for three seconds.
+        if (only != "flood") steady = session.Receive(3840 * 3, false, 3840);
+        std::printf("text view, steady 38400 baud: cpu %.2f%%\n", steady.cpuPercent);
+        h.CloseWindow();
+    });
+    CConfigApp app(host);
+    app.InitInstance();
+    std::filesystem::remove_all(folder);
+
+    std::printf("program: shown_bytes_per_s_text=%.0f shown_bytes_per_s_hex=%.0f cpu_s_per_mib_text=%.3f "
+                "cpu_s_per_mib_hex=%.3f peak_rss_mb_hex=%.0f cpu_at_38400=%.2f%%\n",
+                text.shownBytesPerSecond, hex.shownBytesPerSecond, text.cpuSecondsPerMib,
+                hex.cpuSecondsPerMib, peakHexMb, steady.cpuPercent);
+    return 0;
+}
