@@ -218,7 +218,9 @@ TEST_P(UnplugStress, EveryCycleEndsClosedWithoutAHangOrALeak)
             Widget<QLineEdit>(IDC_FREQ1 + k)->setText(QString::number(451.0 + 2 * k, 'f', 4));
         for (int cycle = 0; cycle <= kCycles && stuck < 0; ++cycle) {
             if (cycle == 1) {
-                // Counted after one cycle, once what starts on first use is there.
+                // Counted after one cycle, once what starts on first use is
+                // there, and once the first cycle's monitor thread has ended.
+                WaitUntil([] { return ThreadsRunning() == 1; }, 5000);
                 fds = TerminalsOpen();
                 tasks = ThreadsRunning();
             }
