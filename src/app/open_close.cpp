@@ -98,6 +98,7 @@ void CConfigDlg::OnDeviceGone()
     OnOpenClose();
     m_chkAutoSend.SetCheck(0);
     m_bAutoSend = 0;
+    WatchForReturn();
 }
 
 // The controls that only make sense with a port open.
