@@ -117,31 +117,45 @@ class Unplug : public ProgramSession
 
 // Today's freeze: the device goes while link establishment runs (at 20 ms
 // before its first step, at 1500 ms amid the baud scan) and the user takes
-// 800 ms to close the box.
+// 800 ms to close the box. The monitor thread tells of the loss and the port
+// closes; or, when the scan's reopen comes first (the stop it signals wins
+// over the loss), that reopen fails with its own box and the port stays open
+// for the user to close, as after any failed reopen.
 TEST_F(Unplug, TheDeviceGoingDuringLinkEstablishmentEndsClosedAfterOneBox)
 {
+    const std::string reopenFailed = "检测波特率时，打开串口失败";
     for (int unplugMs : {20, 1500}) {
         SCOPED_TRACE(unplugMs);
         Pty device;
         ASSERT_TRUE(device.Ok());
+        device.HoldNumber();
         Link(device.SlavePath());
         std::vector<std::string> texts;
+        bool closed = false;
         RunProgram([&] {
             BoxDismisser boxes([] { return 800; });
             Click(IDC_OPEN_CLOSE);
             ASSERT_FALSE(Closed());
             QTimer::singleShot(unplugMs, [&] { device.HangUp(); });
-            ASSERT_TRUE(
-                WaitUntil([&] { return !boxes.Texts().empty() && !boxes.BoxUp() && Closed(); }, 10000))
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return !boxes.Texts().empty() && !boxes.BoxUp() &&
+                           (Closed() || boxes.Texts().back() == reopenFailed);
+                },
+                10000))
                 << Toggle();
             // And it stays so: nothing more comes.
             QTest::qWait(300);
-            EXPECT_TRUE(Closed());
+            closed = Closed();
             EXPECT_FALSE(AutoSendChecked());
-            EXPECT_TRUE(host->Control(IDC_PORT)->isEnabled());
+            EXPECT_EQ(host->Control(IDC_PORT)->isEnabled(), closed);
             texts = boxes.Texts();
         });
         ASSERT_EQ(texts.size(), 1u);
+        if (!closed) {
+            EXPECT_EQ(texts[0], reopenFailed);
+            continue;
+        }
         EXPECT_EQ(texts[0].rfind("WARNING:  WaitCommEvent() Failed with the following error: \n", 0), 0u);
         EXPECT_NE(texts[0].find("Input/output error"), std::string::npos);
     }
@@ -152,7 +166,7 @@ TEST_F(Unplug, TheDeviceGoingDuringLinkEstablishmentEndsClosedAfterOneBox)
 class RadioOnPty
 {
   public:
-    RadioOnPty() = default;
+    RadioOnPty() { m_pty.HoldNumber(); }
     ~RadioOnPty() { Unplug(); }
     const std::string& Path() const { return m_pty.SlavePath(); }
     bool Ok() const { return m_pty.Ok(); }

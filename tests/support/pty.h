@@ -25,7 +25,11 @@ class Pty
             if (ptsname_r(m_master, name, sizeof name) == 0) m_slave = name;
         }
     }
-    ~Pty() { HangUp(); }
+    ~Pty()
+    {
+        HangUp();
+        if (m_holder >= 0) close(m_holder);
+    }
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
@@ -66,6 +70,15 @@ class Pty
         return cfgetospeed(&t);
     }
 
+    // Keeps the pseudo-terminal's number taken until this object goes, also
+    // after HangUp: no other program's terminal (tests run side by side) can
+    // then turn up under the same path, which a reopen would find instead.
+    void HoldNumber()
+    {
+        if (m_holder < 0 && Ok())
+            m_holder = open(m_slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
+
     // The device goes away.
     void HangUp()
     {
@@ -81,5 +94,6 @@ class Pty
     }
 
     int m_master = -1;
+    int m_holder = -1;
     std::string m_slave;
 };
