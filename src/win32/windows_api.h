@@ -6,5 +6,6 @@
 
 #undef MessageBox
 #undef SendMessage
+#undef PostMessage
 #undef GetWindowText
 #undef SetWindowText
