@@ -1,5 +1,8 @@
 #include "cli/headless_host.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/dialog_template.h"
 #include "app/resource.h"
 
@@ -261,7 +264,43 @@ intptr_t HeadlessHost::SendMessage(unsigned message, uintptr_t wParam, intptr_t 
     return m_loop.Call([=, this] { return Deliver(message, wParam, lParam); });
 }
 
-void HeadlessHost::ServeDeliveries()
+void HeadlessHost::SendMessages(const SentMessage* messages, size_t count, intptr_t lParam)
 {
-    m_loop.ServePending();
+    m_loop.Call([=, this] {
+        for (size_t i = 0; i < count; ++i)
+            Deliver(messages[i].message, messages[i].wParam, lParam);
+        return intptr_t{0};
+    });
+}
+
+void HeadlessHost::PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_postedLock);
+        m_posted.push_back({message, wParam, lParam});
+    }
+    m_loop.Post([this] { ServePosted(); });
+}
+
+void HeadlessHost::ServePosted()
+{
+    if (m_waiting > 0) return; // the wait's end looks again
+    std::vector<Posted> posted;
+    {
+        std::lock_guard<std::mutex> lock(m_postedLock);
+        posted.swap(m_posted);
+    }
+    for (const Posted& p : posted)
+        Deliver(p.message, p.wParam, p.lParam);
+}
+
+void HeadlessHost::WaitUntil(const std::function<bool()>& done)
+{
+    // Serves the monitor thread's calls meanwhile; its boxes close at once.
+    ++m_waiting;
+    while (!done()) {
+        m_loop.ServePending();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (--m_waiting == 0) m_loop.Post([this] { ServePosted(); });
 }

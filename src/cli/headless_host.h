@@ -80,7 +80,10 @@ class HeadlessHost : public WindowHost
     void MessageBox(const Text& text) override;
     void ErrorBox(const Text& text, const Text& caption) override;
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
-    void ServeDeliveries() override;
+    void SendMessages(const SentMessage* messages, size_t count, intptr_t lParam) override;
+    void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    void WaitUntil(const std::function<bool()>& done) override;
+    void WakeWaiter() override {}
 
     // As Win32 does, shorter periods are raised to 10 ms.
     static constexpr unsigned kMinimumTimerMs = 10;
@@ -100,6 +103,8 @@ class HeadlessHost : public WindowHost
     const Control* Find(int id) const;
     intptr_t Deliver(unsigned message, uintptr_t wParam, intptr_t lParam);
     void RecordBox(Box box);
+    // Posted messages run on the loop thread, never inside a wait.
+    void ServePosted();
 
     EventLoop& m_loop;
     DialogProcedure* m_dialog = nullptr;
@@ -111,4 +116,13 @@ class HeadlessHost : public WindowHost
 
     mutable std::mutex m_boxLock; // boxes come from either thread
     std::vector<Box> m_boxes;
+
+    struct Posted {
+        unsigned message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    std::mutex m_postedLock;
+    std::vector<Posted> m_posted;
+    int m_waiting = 0; // loop thread: depth of WaitUntil
 };
