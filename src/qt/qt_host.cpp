@@ -334,7 +334,7 @@ void QtHost::SetContextMenu(int id, const std::vector<MenuCommand>& commands)
     });
 }
 
-std::unique_ptr<QMenu> QtHost::ContextMenu(int id) const
+std::unique_ptr<QMenu> QtHost::ContextMenu(int id)
 {
     QWidget* w = Control(id);
     std::unique_ptr<QMenu> menu;
@@ -356,9 +356,7 @@ std::unique_ptr<QMenu> QtHost::ContextMenu(int id) const
         // Queued: the menu is gone and its loop has returned before the
         // command runs, which may open a prompt or a box of its own.
         QObject::connect(action, &QAction::triggered, m_window.get(), [this, command] {
-            QTimer::singleShot(0, m_window.get(), [this, command] {
-                if (m_dialog) m_dialog->OnCommand(command);
-            });
+            QTimer::singleShot(0, m_window.get(), [this, command] { Clicked(command); });
         });
     }
     return menu;

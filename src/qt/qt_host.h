@@ -110,7 +110,7 @@ class QtHost : public WindowHost
     QWidget* Window() const;
     QWidget* Control(int id) const;
     // The context menu control id shows: the platform's entries, then the dialog's.
-    std::unique_ptr<QMenu> ContextMenu(int id) const;
+    std::unique_ptr<QMenu> ContextMenu(int id);
     // Compressed time for stress tests: every timer runs `divisor` times
     // faster (at least 1 ms), so long procedures take a fraction of their time.
     void SetTimeScale(unsigned divisor) { m_timeScale = divisor > 0 ? divisor : 1; }

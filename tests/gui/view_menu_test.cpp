@@ -133,4 +133,34 @@ TEST_F(ViewMenu, EntriesAreChineseAndLogTheSession)
     });
 }
 
+// Turned on, the option reopens the port once the radio that went away is
+// back at the same device path; the link is then established again.
+TEST_F(ViewMenu, PortReopensWhenTheDeviceComesBack)
+{
+    auto first = std::make_unique<SimProcess>(std::vector<std::string>{}, home.Path());
+    ASSERT_TRUE(first->Running()) << first->Error();
+    PlugIn(*first);
+    RunProgram([&] {
+        ChooseFromMenu(QString::fromUtf8("设备重新连接时自动打开"));
+        OpenCom1();
+        ASSERT_TRUE(WaitUntil([&] { return LinkUp(); }, kLinkMs));
+
+        first->Stop();
+        // The loss is told in a box; the port closes through the toggle.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+                return OpenCaption() == QString::fromUtf8("打开串口");
+            },
+            10000));
+
+        SimProcess second({}, home.Path());
+        ASSERT_TRUE(second.Running()) << second.Error();
+        PlugIn(second);
+        ASSERT_TRUE(WaitUntil([&] { return OpenCaption() == QString::fromUtf8("关闭串口"); }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return LinkUp(); }, kLinkMs));
+        EXPECT_EQ(Widget<QComboBox>(IDC_PORT)->currentText(), "COM1");
+    });
+}
+
 } // namespace
