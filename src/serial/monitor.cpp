@@ -92,7 +92,8 @@ unsigned CComPort::MonitorProc(CComPort* port)
         }
         if (index == SerialLine::kReceived) {
             const auto now = std::chrono::steady_clock::now();
-            const bool streaming = now - lastHandOver < kStreamHandOver;
+            // Bytes again within twice the hold: the stream goes on.
+            const bool streaming = now - lastHandOver < 2 * kStreamHandOver;
             lastHandOver = now;
             uint32_t mask = line->EventMask();
             for (const MaskAction& action : kMaskActions) {
