@@ -150,6 +150,7 @@ TEST_F(Unplug, TheDeviceGoingDuringLinkEstablishmentEndsClosedAfterOneBox)
             EXPECT_FALSE(AutoSendChecked());
             EXPECT_EQ(host->Control(IDC_PORT)->isEnabled(), closed);
             texts = boxes.Texts();
+            if (closed) host->SaveScreenshot(BuildDir() + "/unplug_closed.png");
         });
         ASSERT_EQ(texts.size(), 1u);
         if (!closed) {
