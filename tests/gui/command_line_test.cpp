@@ -76,7 +76,9 @@ TEST(CommandLine, HelpVersionAndErrorsOfBothPrograms)
         for (const QString& text : c.err)
             EXPECT_TRUE(o.err.contains(text)) << text.toStdString() << " not in:\n" << o.err.toStdString();
         // A command line error starts nothing and prints nothing else.
-        if (c.exitCode == 2) EXPECT_TRUE(o.out.isEmpty());
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(o.out.isEmpty());
+        }
     }
     EXPECT_TRUE(QFileInfo(shot).size() > 0);
 }

@@ -57,8 +57,11 @@ class PortOnPty : public ::testing::Test
         };
         auto realFlush = c.tcflush;
         c.tcflush = [this, realFlush](int fd, int queue) {
+            // Counted once done: a byte the test sends after seeing the
+            // count must not be caught by this flush.
+            const int rc = realFlush(fd, queue);
             ++flushes;
-            return realFlush(fd, queue);
+            return rc;
         };
         return OpenPosixSerialLine(pty->SlavePath(), c);
     }
