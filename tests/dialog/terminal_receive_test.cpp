@@ -226,7 +226,9 @@ TEST_F(TerminalReceive, AutoClearDecidesOnceAsAFrameBeginsToShow)
         PeerSends({'B', '\r', '\n'});
         frame += "B\r\n";
         host.Advance(10);
-        if (t == 200) EXPECT_EQ(ViewBytes().substr(0, 1), "B") << "cleared as its first piece went in";
+        if (t == 200) {
+            EXPECT_EQ(ViewBytes().substr(0, 1), "B") << "cleared as its first piece went in";
+        }
     }
     host.Advance(100);
     EXPECT_EQ(ViewBytes(), frame + "\r\n") << "the whole frame stays, past 21 lines";
