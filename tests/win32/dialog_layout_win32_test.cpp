@@ -3,8 +3,11 @@
 // control; a message box shows its whole caption. Needs a display (tests/win32/run-under-wine gives Wine
 // one); without one the window cannot be made and the test is skipped.
 #include "app/config_app.h"
+#include "app/resource.h"
 #include "win32/win32_host.h"
 #include "win32/windows_api.h"
+
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,53 @@ TEST(Win32Dialog, ABoxIsAsWideAsItsCaption)
     if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
     ASSERT_GT(needed, 0) << "the box was not found";
     EXPECT_GE(width, needed);
+}
+
+BOOL CALLBACK FindTips(HWND w, LPARAM found)
+{
+    if (ClassOf(w) != TOOLTIPS_CLASSW) return TRUE;
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+}
+
+// The port selector's tooltip says what the system says of the port chosen,
+// and nothing for a port it says nothing of.
+TEST(Win32Dialog, ThePortSelectorsTipDescribesThePortChosen)
+{
+    Win32Host host;
+    bool shown = false;
+    int tools = 0;
+    std::wstring described, undescribed;
+    host.SetShownHook([&](Win32Host& h) {
+        shown = true;
+        HWND dialog = static_cast<HWND>(h.Window());
+        HWND tips = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), &FindTips, reinterpret_cast<LPARAM>(&tips));
+        if (tips != nullptr) tools = static_cast<int>(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0));
+        h.ResetContent(IDC_PORT);
+        h.AddString(IDC_PORT, Text("COM2"));
+        h.AddString(IDC_PORT, Text("COM7"));
+        h.SetItemTip(IDC_PORT, 1, Text("USB-SERIAL CH340 (COM7)"));
+        // What the tooltip asks for when it is about to appear.
+        const auto ask = [&](int selection) {
+            h.SetCurSel(IDC_PORT, selection);
+            NMTTDISPINFOW info{};
+            info.hdr.hwndFrom = tips;
+            info.hdr.idFrom = reinterpret_cast<UINT_PTR>(h.Control(IDC_PORT));
+            info.hdr.code = TTN_GETDISPINFOW;
+            SendMessageW(dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+            return std::wstring(info.lpszText != nullptr ? info.lpszText : L"?");
+        };
+        described = ask(1);
+        undescribed = ask(0);
+        h.CloseWindow();
+    });
+    CConfigApp app(host);
+    app.InitInstance();
+    if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
+    EXPECT_GE(tools, 1) << "no tooltip on the drop-down lists";
+    EXPECT_EQ(described, L"USB-SERIAL CH340 (COM7)");
+    EXPECT_EQ(undescribed, L"");
 }
 
 } // namespace
