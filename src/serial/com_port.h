@@ -77,7 +77,8 @@ class CComPort
 
   private:
     static unsigned MonitorProc(CComPort* port);
-    static void ReceiveQueued(CComPort* port);
+    // Returns how many bytes it read.
+    static size_t ReceiveQueued(CComPort* port);
     static void WritePending(CComPort* port);
 
     // Reports a failed line call: a disappeared device once per open, any

@@ -19,8 +19,10 @@ constexpr size_t kBatchBytes = 4096;
 // the driver passes on. A byte of a stream reaches the dialog at most this
 // late (a USB adapter's own latency is of that order), so the pause of 50 ms
 // that ends a frame is seen to within it; the first byte after a quiet spell
-// goes at once.
+// goes at once. A wake-up that brings more than a trickle is not held: a
+// flood is read as fast as it comes, in full batches.
 constexpr auto kStreamHandOver = std::chrono::milliseconds(10);
+constexpr size_t kTrickleBytes = 512;
 
 // What a wake-up by the line does for each bit of the event mask, in this order.
 struct MaskAction {
@@ -96,15 +98,17 @@ unsigned CComPort::MonitorProc(CComPort* port)
             const bool streaming = now - lastHandOver < 2 * kStreamHandOver;
             lastHandOver = now;
             uint32_t mask = line->EventMask();
+            size_t received = 0;
             for (const MaskAction& action : kMaskActions) {
                 if (!(mask & action.bit)) continue;
                 if (action.message == 0)
-                    ReceiveQueued(port);
+                    received += ReceiveQueued(port);
                 else
                     port->QueueForOwner(action.message, 0);
             }
             port->FlushToOwner();
-            if (streaming) line->HoldInput(static_cast<int>(kStreamHandOver.count()));
+            if (streaming && received < kTrickleBytes)
+                line->HoldInput(static_cast<int>(kStreamHandOver.count()));
         } else if (index == SerialLine::kWriteRequested) {
             WritePending(port);
         }
@@ -114,9 +118,10 @@ unsigned CComPort::MonitorProc(CComPort* port)
 // Reads what is waiting in batches. A batch goes to the owner once more bytes
 // are known to wait; the last stays queued, so the messages of the rest of the
 // wake-up travel with it.
-void CComPort::ReceiveQueued(CComPort* port)
+size_t CComPort::ReceiveQueued(CComPort* port)
 {
     SerialLine* line = port->m_hPort.load();
+    size_t received = 0;
     int waiting = 0;
     {
         std::lock_guard<std::mutex> guard(port->m_lock);
@@ -135,13 +140,15 @@ void CComPort::ReceiveQueued(CComPort* port)
         // the thread again if bytes are still there.
         if (!read) {
             port->ReportLineFailure("ReadFile()");
-            return;
+            return received;
         }
+        received += count;
         for (size_t i = 0; i < count; ++i)
             port->QueueForOwner(WM_USER + 7, batch[i]);
         std::lock_guard<std::mutex> guard(port->m_lock);
         if (!line->BytesWaiting(waiting)) waiting = 0;
     }
+    return received;
 }
 
 void CComPort::WritePending(CComPort* port)
