@@ -9,19 +9,7 @@
 int main(int argc, char** argv)
 {
     const ProgramOptions options = ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
-    switch (options.action) {
-    case ProgramOptions::Action::Help:
-        std::fputs(ProgramUsage().c_str(), stdout);
-        return 0;
-    case ProgramOptions::Action::Version:
-        std::printf("%s\n", ProgramVersion("k360").c_str());
-        return 0;
-    case ProgramOptions::Action::Error:
-        std::fprintf(stderr, "%s\n", options.error.c_str());
-        return 2;
-    case ProgramOptions::Action::Run:
-        break;
-    }
+    if (const std::optional<int> exitCode = AnswerWithoutWindow(options, ProgramUsage())) return *exitCode;
 
     const bool headless = PrepareHeadlessRun();
     int qtArgc = 1; // the options are ours, none is Qt's

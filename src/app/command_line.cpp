@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <cstdio>
+
 #ifndef K360_VERSION
 #define K360_VERSION "0"
 #endif
@@ -69,4 +71,22 @@ std::string ProgramUsage()
 std::string ProgramVersion(const char* program)
 {
     return std::string(program) + " " + K360_VERSION;
+}
+
+std::optional<int> AnswerWithoutWindow(const ProgramOptions& options, const std::string& usage)
+{
+    switch (options.action) {
+    case ProgramOptions::Action::Help:
+        std::fputs(usage.c_str(), stdout);
+        return 0;
+    case ProgramOptions::Action::Version:
+        std::printf("%s\n", ProgramVersion("k360").c_str());
+        return 0;
+    case ProgramOptions::Action::Error:
+        std::fprintf(stderr, "%s\n", options.error.c_str());
+        return 2;
+    case ProgramOptions::Action::Run:
+        break;
+    }
+    return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // and --version. The dialog itself takes nothing from it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,6 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& args);
 std::string ProgramUsage();
 // "k360 1.0.0.1": the build's project version.
 std::string ProgramVersion(const char* program);
+// What --help, --version and a wrong command line do before any window:
+// prints (usage for --help) and gives the exit code; none when the dialog runs.
+std::optional<int> AnswerWithoutWindow(const ProgramOptions& options, const std::string& usage);

@@ -62,10 +62,14 @@ TEST_F(Reconnect, NothingReopensUnlessAskedAndStillWanted)
     for (const Case c :
          {Case{"off by default", false, false}, Case{"turned off while looking", true, true}}) {
         SCOPED_TRACE(c.name);
-        if (c.turnOn) ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_AUTO_REOPEN));
+        if (c.turnOn) {
+            ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_AUTO_REOPEN));
+        }
         Unplug();
         host.Advance(1000);
-        if (c.turnOffWhileLooking) ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_AUTO_REOPEN));
+        if (c.turnOffWhileLooking) {
+            ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_AUTO_REOPEN));
+        }
         PlugBackIn();
         host.Advance(2000);
         EXPECT_FALSE(Open());
