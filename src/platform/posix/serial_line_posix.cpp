@@ -6,6 +6,7 @@
 // marks itself gone and stops watching the descriptor, so nobody spins on it.
 #include "platform/posix/serial_line_posix.h"
 
+#include "platform/held_bytes.h"
 #include "platform/posix/device_access.h"
 #include "platform/posix/termios_state.h"
 
@@ -129,33 +130,19 @@ class PosixSerialLine final : public SerialLine
 
     bool ReadByte(uint8_t& byte) override
     {
-        if (Buffered() == 0) {
-            if (m_gone) return FailLine(LineErrorCode::DeviceGone);
-            if (!FillBuffer()) return false;
-        }
-        byte = m_buffer[m_head++];
-        if (m_head == m_buffer.size()) {
-            m_buffer.clear();
-            m_head = 0;
-        }
-        return true;
+        size_t count = 0;
+        return ReadBytes(&byte, 1, count);
     }
 
     bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) override
     {
         count = 0;
         if (capacity == 0) return true;
-        if (Buffered() == 0) {
+        if (m_held.Size() == 0) {
             if (m_gone) return FailLine(LineErrorCode::DeviceGone);
             if (!FillBuffer()) return false;
         }
-        count = std::min(capacity, Buffered());
-        std::memcpy(bytes, m_buffer.data() + m_head, count);
-        m_head += count;
-        if (m_head == m_buffer.size()) {
-            m_buffer.clear();
-            m_head = 0;
-        }
+        count = m_held.Take(bytes, capacity);
         return true;
     }
 
@@ -241,12 +228,11 @@ class PosixSerialLine final : public SerialLine
         return result;
     }
 
-    size_t Buffered() const { return m_buffer.size() - m_head; }
+    size_t Buffered() const { return m_held.Size(); }
 
     bool Flush(int queues)
     {
-        m_buffer.clear();
-        m_head = 0;
+        m_held.Clear();
         if (m_gone) return true;
         if (Retry([&] { return m_os.tcflush(m_fd, queues); }) < 0) return FailErrno(errno);
         return true;
@@ -311,7 +297,7 @@ class PosixSerialLine final : public SerialLine
             uint8_t chunk[kBulkRead];
             ssize_t n = m_os.read(m_fd, chunk, sizeof chunk);
             if (n > 0) {
-                m_buffer.insert(m_buffer.end(), chunk, chunk + n);
+                m_held.Append(chunk, static_cast<size_t>(n));
                 if (static_cast<size_t>(n) < sizeof chunk) return;
                 continue;
             }
@@ -331,8 +317,8 @@ class PosixSerialLine final : public SerialLine
             uint8_t chunk[kBulkRead];
             ssize_t n = m_os.read(m_fd, chunk, sizeof chunk);
             if (n > 0) {
-                m_buffer.assign(chunk, chunk + n);
-                m_head = 0;
+                m_held.Clear();
+                m_held.Append(chunk, static_cast<size_t>(n));
                 return true;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -377,8 +363,7 @@ class PosixSerialLine final : public SerialLine
     LineTimeouts m_timeouts;
     char m_eventChar = 0;
     bool m_rtsEnable = false;
-    std::vector<uint8_t> m_buffer;
-    size_t m_head = 0;
+    HeldBytes m_held;
     std::atomic<bool> m_gone{false};
     bool m_untold = false; // Wait has not yet woken for the device being lost
     bool m_badHandle = false;

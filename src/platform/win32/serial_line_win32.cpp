@@ -5,6 +5,7 @@
 // WaitCommEvent on a terminal ends at once and EV_RXFLAG does not exist. When
 // that read brings a byte, whatever else the driver holds is read in bulk into
 // the line's buffer, from which one-byte reads are served.
+#include "platform/held_bytes.h"
 #include "platform/serial_line.h"
 #include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_path.h"
@@ -200,33 +201,19 @@ class Win32SerialLine final : public SerialLine
 
     bool ReadByte(uint8_t& byte) override
     {
-        if (Buffered() == 0) {
-            if (m_gone) return FailLine(LineErrorCode::DeviceGone);
-            if (!ReadBlocking()) return false;
-        }
-        byte = m_buffer[m_head++];
-        if (m_head == m_buffer.size()) {
-            m_buffer.clear();
-            m_head = 0;
-        }
-        return true;
+        size_t count = 0;
+        return ReadBytes(&byte, 1, count);
     }
 
     bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) override
     {
         count = 0;
         if (capacity == 0) return true;
-        if (Buffered() == 0) {
+        if (m_held.Size() == 0) {
             if (m_gone) return FailLine(LineErrorCode::DeviceGone);
             if (!ReadBlocking()) return false;
         }
-        count = std::min(capacity, Buffered());
-        std::memcpy(bytes, m_buffer.data() + m_head, count);
-        m_head += count;
-        if (m_head == m_buffer.size()) {
-            m_buffer.clear();
-            m_head = 0;
-        }
+        count = m_held.Take(bytes, capacity);
         return true;
     }
 
@@ -289,7 +276,7 @@ class Win32SerialLine final : public SerialLine
     bool Gone() const override { return m_gone; }
 
   private:
-    size_t Buffered() const { return m_buffer.size() - m_head; }
+    size_t Buffered() const { return m_held.Size(); }
 
     bool FailTransfer(DWORD error)
     {
@@ -346,7 +333,7 @@ class Win32SerialLine final : public SerialLine
     void TakeWakeByte(DWORD got)
     {
         if (got == 0) return; // the read time-outs ended it empty: arm again
-        m_buffer.push_back(m_wakeByte);
+        m_held.Append(&m_wakeByte, 1);
         ReadQueued();
     }
 
@@ -365,7 +352,7 @@ class Win32SerialLine final : public SerialLine
                 return;
             }
         }
-        m_buffer.insert(m_buffer.end(), chunk.begin(), chunk.begin() + got);
+        m_held.Append(chunk.data(), got);
     }
 
     // One byte or more, waiting up to the read time-outs for the first.
@@ -387,7 +374,7 @@ class Win32SerialLine final : public SerialLine
                     return FailTransfer(GetLastError());
             }
             if (got == 1) {
-                m_buffer.push_back(byte);
+                m_held.Append(&byte, 1);
                 ReadQueued();
             }
         }
@@ -409,8 +396,7 @@ class Win32SerialLine final : public SerialLine
         // A wake-up read that already holds a byte received before the purge
         // is discarded with the rest.
         CancelRead();
-        m_buffer.clear();
-        m_head = 0;
+        m_held.Clear();
         if (m_gone) return true;
         if (!PurgeComm(m_handle, flags)) return FailTransfer(GetLastError());
         return true;
@@ -419,8 +405,7 @@ class Win32SerialLine final : public SerialLine
     HANDLE m_handle;
     uint32_t m_mask = 0;
     LineTimeouts m_timeouts;
-    std::vector<uint8_t> m_buffer;
-    size_t m_head = 0;
+    HeldBytes m_held;
     Overlapped m_read;
     Overlapped m_write;
     uint8_t m_wakeByte = 0;
