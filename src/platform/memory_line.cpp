@@ -31,7 +31,6 @@ class ProgramEnd final : public SerialLine
     bool Purge() override;
     bool PurgeReceived() override { return Purge(); }
     bool BytesWaiting(int& count) override;
-    bool ReadByte(uint8_t& byte) override;
     bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) override;
     bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) override;
     bool ArmEventWait() override;
@@ -172,17 +171,6 @@ class Wire final : public MemoryWire
         return true;
     }
 
-    bool ReadByte(uint8_t& byte)
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_gone) return FailLine(LineErrorCode::DeviceGone);
-        if (m_toProgram.empty()) return FailLine(LineErrorCode::TimedOut);
-        byte = m_toProgram.front();
-        m_toProgram.pop_front();
-        UpdateReceiveEvent();
-        return true;
-    }
-
     bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count)
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -319,10 +307,6 @@ bool ProgramEnd::Purge()
 bool ProgramEnd::BytesWaiting(int& count)
 {
     return m_wire->BytesWaiting(count);
-}
-bool ProgramEnd::ReadByte(uint8_t& byte)
-{
-    return m_wire->ReadByte(byte);
 }
 bool ProgramEnd::ReadBytes(uint8_t* bytes, size_t capacity, size_t& count)
 {

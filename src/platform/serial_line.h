@@ -135,10 +135,15 @@ class SerialLine
     // that reads in bulk counts what it holds and asks the driver only when
     // it holds nothing.
     virtual bool BytesWaiting(int& count) = 0;
-    virtual bool ReadByte(uint8_t& byte) = 0;
-    // Reads at least one byte (waiting for it as ReadByte does) and at most
-    // capacity: what the line holds, else what one read of the device gets.
+    // Reads at least one byte, waiting up to the read time-outs for it, and at
+    // most capacity: what the line holds, else what one read of the device gets.
     virtual bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) = 0;
+    // One byte, as a batch read of one.
+    bool ReadByte(uint8_t& byte)
+    {
+        size_t count = 0;
+        return ReadBytes(&byte, 1, count);
+    }
     // Writes all count bytes, bounded by the write time-outs. While the device
     // does not take them, abandon (if given) being set ends the write early:
     // a port that is being closed does not wait for a peer that never reads.

@@ -1,5 +1,7 @@
 #include "ctl_run.h"
 
+#include "sim_process.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -67,17 +69,7 @@ CtlChild StartCtl(const std::vector<std::string>& args, const std::string& confi
     std::ofstream(inPath, std::ios::binary) << input;
 
     const std::string program = CtlProgram();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envText{"XDG_CONFIG_HOME=" + configHome};
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) envText.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ExecCommand command(program, args, configHome);
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -87,7 +79,7 @@ CtlChild StartCtl(const std::vector<std::string>& args, const std::string& confi
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execve(program.c_str(), argv.data(), envp.data());
+        execve(program.c_str(), command.Argv(), command.Envp());
         _exit(127);
     }
     child.pid = pid;

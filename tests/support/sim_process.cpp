@@ -20,6 +20,22 @@ std::string SimProcess::Program()
     return (self.parent_path().parent_path() / "k360sim").string();
 }
 
+ExecCommand::ExecCommand(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& configHome)
+{
+    // Every text first, the pointers to them once no text moves any more.
+    m_text.push_back(program);
+    m_text.insert(m_text.end(), args.begin(), args.end());
+    const size_t argc = m_text.size();
+    m_text.push_back("XDG_CONFIG_HOME=" + configHome);
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) m_text.emplace_back(*e);
+    for (size_t i = 0; i < m_text.size(); ++i)
+        (i < argc ? m_argv : m_envp).push_back(m_text[i].data());
+    m_argv.push_back(nullptr);
+    m_envp.push_back(nullptr);
+}
+
 SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& configHome)
 {
     const std::string program = Program();
@@ -38,24 +54,13 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& 
         close(out[1]);
         return;
     }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // The child's environment, made before fork: only exec-safe calls after it.
-    std::vector<std::string> envText{"XDG_CONFIG_HOME=" + configHome};
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) envText.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ExecCommand command(program, args, configHome);
 
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
         dup2(err[1], 2);
-        execve(program.c_str(), argv.data(), envp.data());
+        execve(program.c_str(), command.Argv(), command.Envp());
         _exit(127);
     }
     close(out[1]);

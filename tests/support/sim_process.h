@@ -16,6 +16,22 @@
 #include <sys/types.h>
 #include <vector>
 
+// A program's argv and its environment with XDG_CONFIG_HOME set to
+// configHome, made before fork so that only exec-safe calls follow it.
+class ExecCommand
+{
+  public:
+    ExecCommand(const std::string& program, const std::vector<std::string>& args,
+                const std::string& configHome);
+    char* const* Argv() { return m_argv.data(); }
+    char* const* Envp() { return m_envp.data(); }
+
+  private:
+    std::vector<std::string> m_text;
+    std::vector<char*> m_argv;
+    std::vector<char*> m_envp;
+};
+
 class SimProcess
 {
   public:

@@ -128,12 +128,6 @@ class PosixSerialLine final : public SerialLine
         return true;
     }
 
-    bool ReadByte(uint8_t& byte) override
-    {
-        size_t count = 0;
-        return ReadBytes(&byte, 1, count);
-    }
-
     bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) override
     {
         count = 0;
