@@ -304,7 +304,12 @@ void QtHost::InsertAtStart(int id, const Text& text)
 
 void QtHost::AppendAtEnd(int id, const Text& text)
 {
-    if (auto* v = qobject_cast<ReceiveTextView*>(Control(id)))
+    auto* v = qobject_cast<ReceiveTextView*>(Control(id));
+    if (!v) return;
+    // Received text, as it comes in batch after batch, goes in once a frame.
+    if (m_inBatch)
+        v->AppendSoon(WithNewlines(ToDisplayQString(text)));
+    else
         v->AppendAtEnd(WithNewlines(ToDisplayQString(text)));
 }
 
@@ -338,6 +343,7 @@ std::unique_ptr<QMenu> QtHost::ContextMenu(int id)
 {
     QWidget* w = Control(id);
     std::unique_ptr<QMenu> menu;
+    if (auto* v = qobject_cast<ReceiveTextView*>(w)) v->ApplyPending(); // the menu acts on all of it
     if (auto* e = qobject_cast<QPlainTextEdit*>(w))
         menu.reset(e->createStandardContextMenu());
     else if (auto* e = qobject_cast<QTextEdit*>(w))
@@ -651,6 +657,9 @@ void QtHost::CloseWindow()
 
 QImage QtHost::Screenshot() const
 {
+    if (m_window)
+        for (ReceiveTextView* v : m_window->findChildren<ReceiveTextView*>())
+            v->ApplyPending();
     return m_window ? m_window->grab().toImage() : QImage();
 }
 

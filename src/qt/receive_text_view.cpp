@@ -11,6 +11,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -20,6 +22,8 @@ namespace
 constexpr int kContinued = 1;
 // A window being dragged to a new size resizes the view many times a second.
 constexpr int kRewrapAfterMs = 150;
+// About a frame of the screen: text waits no longer to go in.
+constexpr int kApplyAfterMs = 15;
 
 bool Continues(const QTextBlock& block)
 {
@@ -30,6 +34,14 @@ bool Continues(const QTextBlock& block)
 
 ReceiveTextView::ReceiveTextView(QWidget* parent) : QPlainTextEdit(parent)
 {
+    // Received data is shown character by character, as a terminal shows
+    // it: no kerning, no ligatures. So a line is as wide as its characters'
+    // advances, which is what the cuts are found from. Family and size still
+    // come from the dialog.
+    QFont unshaped;
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    unshaped.setKerning(false);
+    setFont(unshaped);
     setUndoRedoEnabled(false); // insertions keep no undo record
     setTabChangesFocus(true);
     // Always there, so the text's width, and with it where lines wrap, does
@@ -43,6 +55,7 @@ ReceiveTextView::ReceiveTextView(QWidget* parent) : QPlainTextEdit(parent)
     // that it is done after: only then are the touched pieces laid out.
     QTextDocument* doc = document();
     connect(doc, &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        if (m_ownEdit) return;
         m_editFrom = from;
         m_editEnd = from + added;
     });
@@ -62,15 +75,35 @@ ReceiveTextView::ReceiveTextView(QWidget* parent) : QPlainTextEdit(parent)
     m_rewrapSoon.setSingleShot(true);
     m_rewrapSoon.setInterval(kRewrapAfterMs);
     connect(&m_rewrapSoon, &QTimer::timeout, this, &ReceiveTextView::Rewrap);
+    m_applySoon.setSingleShot(true);
+    m_applySoon.setInterval(kApplyAfterMs);
+    connect(&m_applySoon, &QTimer::timeout, this, &ReceiveTextView::ApplyPending);
 }
 
 void ReceiveTextView::InsertAtStart(const QString& text)
 {
+    ApplyPending();
     Insert(End::Start, text);
 }
 
 void ReceiveTextView::AppendAtEnd(const QString& text)
 {
+    ApplyPending();
+    Insert(End::Finish, text);
+}
+
+void ReceiveTextView::AppendSoon(const QString& text)
+{
+    m_pending += text;
+    if (!m_applySoon.isActive()) m_applySoon.start();
+}
+
+void ReceiveTextView::ApplyPending()
+{
+    m_applySoon.stop();
+    if (m_pending.isEmpty()) return;
+    const QString text = std::move(m_pending);
+    m_pending.clear();
     Insert(End::Finish, text);
 }
 
@@ -82,11 +115,7 @@ void ReceiveTextView::Insert(End end, const QString& text)
     m_positioning = true;
     QTextCursor cursor(document());
     cursor.movePosition(end == End::Start ? QTextCursor::Start : QTextCursor::End);
-    const int from = cursor.position();
-    cursor.beginEditBlock();
-    cursor.insertText(text);
-    CutAtWraps(from, cursor.position());
-    cursor.endEditBlock();
+    InsertCut(cursor, text);
     // As replacing an empty selection leaves it: the caret after the text.
     setTextCursor(cursor);
     if (!m_away)
@@ -98,16 +127,27 @@ void ReceiveTextView::Insert(End end, const QString& text)
     m_positioning = false;
 }
 
+void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
+{
+    MeasureLineWidth(); // before the text goes in: the first piece is short then
+    m_ownEdit = true;
+    const int from = cursor.position();
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    CutAtWraps(from, cursor.position());
+    cursor.endEditBlock();
+    m_ownEdit = false;
+}
+
 void ReceiveTextView::SetText(const QString& text)
 {
+    m_pending.clear(); // it would be replaced with the rest
+    m_applySoon.stop();
     m_positioning = true;
     setPlainText(QString());
     if (!text.isEmpty()) {
         QTextCursor cursor(document());
-        cursor.beginEditBlock();
-        cursor.insertText(text);
-        CutAtWraps(0, cursor.position());
-        cursor.endEditBlock();
+        InsertCut(cursor, text);
         setTextCursor(QTextCursor(document()));
     }
     m_away = false;
@@ -118,27 +158,51 @@ void ReceiveTextView::SetText(const QString& text)
 void ReceiveTextView::CutAtWraps(int from, int to)
 {
     QTextDocument* doc = document();
-    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    MeasureLineWidth();
     QTextCursor end(doc);
     end.setPosition(to); // moves on as breaks go in before it
     QTextCursor cut(doc);
-    std::vector<int> starts;
     for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= end.position();) {
         const QTextBlock next = block.next();
-        layout->blockBoundingRect(block); // lays the piece out if it is not yet
-        const QTextLayout* lines = block.layout();
-        starts.clear();
-        for (int i = 1; lines && i < lines->lineCount(); ++i)
-            starts.push_back(lines->lineAt(i).textStart());
+        const QString text = block.text();
+        std::optional<std::vector<int>> cuts = m_wrapPoints.Cuts(text);
+        if (!cuts) cuts = LaidOutCuts(block);
         // From the last line up, so the earlier starts stay where they are.
         const int base = block.position();
-        for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        for (auto it = cuts->rbegin(); it != cuts->rend(); ++it) {
             cut.setPosition(base + *it);
             cut.insertBlock();
             cut.block().setUserState(kContinued);
+            cut.block().setLineCount(1);
         }
+        block.setLineCount(1);
         block = next;
     }
+}
+
+std::vector<int> ReceiveTextView::LaidOutCuts(QTextBlock block) const
+{
+    // Its layout may predate the edit being made, which is not applied to it yet.
+    block.clearLayout();
+    document()->documentLayout()->blockBoundingRect(block);
+    std::vector<int> starts;
+    const QTextLayout* lines = block.layout();
+    for (int i = 1; lines && i < lines->lineCount(); ++i)
+        starts.push_back(lines->lineAt(i).textStart());
+    return starts;
+}
+
+// The width the layout gives a line, from a piece it lays out: the first one
+// is at most a line long, so that costs next to nothing.
+void ReceiveTextView::MeasureLineWidth()
+{
+    if (m_wrapPoints.HasLineWidth() && m_lineWidthFor == viewport()->width()) return;
+    m_lineWidthFor = viewport()->width();
+    m_wrapPoints.SetFont(document()->defaultFont());
+    const QTextBlock first = document()->firstBlock();
+    document()->documentLayout()->blockBoundingRect(first);
+    const QTextLayout* lines = first.layout();
+    if (lines && lines->lineCount() > 0) m_wrapPoints.SetLineWidth(lines->lineAt(0).width());
 }
 
 void ReceiveTextView::Recount(QTextBlock block, const QTextBlock& last) const
@@ -154,12 +218,14 @@ void ReceiveTextView::Recount(QTextBlock block, const QTextBlock& last) const
 
 int ReceiveTextView::LineCount() const
 {
+    const_cast<ReceiveTextView*>(this)->ApplyPending();
     if (m_rewrapSoon.isActive()) const_cast<ReceiveTextView*>(this)->Rewrap();
     return std::max(1, document()->lineCount());
 }
 
 QString ReceiveTextView::Text() const
 {
+    const_cast<ReceiveTextView*>(this)->ApplyPending();
     return TextBetween(0, document()->characterCount());
 }
 
@@ -202,7 +268,8 @@ void ReceiveTextView::Rewrap()
     const int width = viewport()->width();
     if (width == m_wrapWidth) return;
     m_wrapWidth = width;
-    if (document()->isEmpty()) return;
+    m_wrapPoints.SetLineWidth(0); // measured anew
+    if (document()->isEmpty() && m_pending.isEmpty()) return;
     const QString text = Text();
     const int caret = TrueOffset(textCursor().position());
     const bool away = m_away;
@@ -233,6 +300,7 @@ void ReceiveTextView::changeEvent(QEvent* event)
 {
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        m_wrapPoints.SetFont(document()->defaultFont());
         m_wrapWidth = -1;
         Rewrap();
     }
@@ -240,6 +308,7 @@ void ReceiveTextView::changeEvent(QEvent* event)
 
 void ReceiveTextView::keyPressEvent(QKeyEvent* event)
 {
+    ApplyPending();
     // A wrap point is no character: the delete keys take the one beside it.
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
@@ -260,6 +329,31 @@ void ReceiveTextView::keyPressEvent(QKeyEvent* event)
         }
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// Whatever the user does in the view acts on all the text it was given.
+void ReceiveTextView::inputMethodEvent(QInputMethodEvent* event)
+{
+    ApplyPending();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void ReceiveTextView::mousePressEvent(QMouseEvent* event)
+{
+    ApplyPending();
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void ReceiveTextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    ApplyPending();
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void ReceiveTextView::wheelEvent(QWheelEvent* event)
+{
+    ApplyPending();
+    QPlainTextEdit::wheelEvent(event);
 }
 
 QMimeData* ReceiveTextView::createMimeDataFromSelection() const

@@ -11,6 +11,12 @@
 // (QPlainTextEdit), and each piece's line count is kept in the document's
 // block tree, which sums it up, so the count is a look-up.
 //
+// Cuts are found from the characters' advances (WrapPoints), so arriving text
+// is not laid out; only what is shown is. Insertions at the end made while a
+// delivered batch is handled wait up to a frame of the screen and go in
+// together, so a flood costs one insertion per frame, not one per batch;
+// anything that looks at or edits the view applies them first.
+//
 // The view follows the data: after an insertion at the end it shows the end,
 // after one at the start the start, unless the user has scrolled away to
 // read; then the lines the user reads stay where they are.
@@ -19,6 +25,10 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
+
+#include "qt/wrap_points.h"
+
+#include <vector>
 
 class ReceiveTextView : public QPlainTextEdit
 {
@@ -30,6 +40,10 @@ class ReceiveTextView : public QPlainTextEdit
     // Line breaks are '\n'. The caret ends after the inserted text.
     void InsertAtStart(const QString& text);
     void AppendAtEnd(const QString& text);
+    // As AppendAtEnd, but the text may wait a little for more to go in with it.
+    void AppendSoon(const QString& text);
+    // What waits goes in now.
+    void ApplyPending();
     // Replaces everything; the view shows the start and follows again.
     void SetText(const QString& text);
     // The text as it was put in and edited: wrap points are no line breaks.
@@ -42,6 +56,10 @@ class ReceiveTextView : public QPlainTextEdit
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
 
   private:
@@ -49,6 +67,11 @@ class ReceiveTextView : public QPlainTextEdit
     void Insert(End end, const QString& text);
     // Cuts the paragraphs that hold positions `from` to `to` at their wrap points.
     void CutAtWraps(int from, int to);
+    // Where a piece wraps, from a layout of it (for characters only a layout can measure).
+    std::vector<int> LaidOutCuts(QTextBlock block) const;
+    void MeasureLineWidth();
+    // Inserts and cuts text at the cursor, as one edit of the view's own.
+    void InsertCut(QTextCursor& cursor, const QString& text);
     // Lays out the pieces from `block` to `last` and keeps their counts.
     void Recount(QTextBlock block, const QTextBlock& last) const;
     // Cuts everything again for a new width or font. While a window is being
@@ -67,6 +90,13 @@ class ReceiveTextView : public QPlainTextEdit
     int m_editEnd = -1;
     int m_wrapWidth = -1;
     QTimer m_rewrapSoon;
+    WrapPoints m_wrapPoints;
+    int m_lineWidthFor = -1; // the viewport's width when the line width was measured
+    // Text for the end that waits to go in, and when it goes in at the latest.
+    QString m_pending;
+    QTimer m_applySoon;
+    // The view is applying an edit of its own: its pieces are cut and counted already.
+    bool m_ownEdit = false;
     // The user has scrolled to a place other than the end.
     bool m_away = false;
     // The view itself is moving the scroll bar or the text.

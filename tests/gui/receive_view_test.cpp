@@ -12,9 +12,13 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
+#include <QTextLayout>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -168,6 +172,64 @@ TEST_F(ReceiveViewTest, ParagraphsOutOfSightCountAsTheyWouldBeShownAtEitherWidth
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 60 * narrowLines + 1);
         view->setGeometry(wide);
         EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), 60 * wideLines + 1);
+    });
+}
+
+// Where the view cuts a paragraph it found from the characters' advances, not
+// from a layout; a layout of the whole paragraph at the view's line width
+// wraps it at the same places, and every piece is one line when shown.
+TEST_F(ReceiveViewTest, CutsFallWhereALayoutOfTheWholeParagraphWrapsIt)
+{
+    struct Case {
+        const char* name;
+        const char* alphabet; // UTF-8; a hex case draws pairs and a space
+        bool hex;
+    };
+    const Case cases[] = {
+        {"hex form", "0123456789ABCDEF", true},
+        {"printable ASCII", "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", false},
+        {"words and spaces", "abcdefghij KLMNOPQRST 0123456789 ", false},
+        {"Chinese with punctuation", "你好电台频率写入成功，。、：abc 12", false},
+        {"replacement characters", "\xEF\xBF\xBD\xE2\x82\xAC" "abc ", false},
+        {"tabs and controls, laid out", "ab\tc\x01d e", false},
+    };
+    Run([&](QtHost& h) {
+        ReceiveTextView* view = View(h);
+        std::mt19937 random(7);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString alphabet = QString::fromUtf8(c.alphabet);
+            for (int round = 0; round < 40; ++round) {
+                QString paragraph;
+                while (paragraph.size() < 600) {
+                    paragraph += alphabet[int(random() % alphabet.size())];
+                    if (c.hex) paragraph += alphabet[int(random() % alphabet.size())] + QString(" ");
+                }
+                view->SetText(paragraph);
+                QTextDocument* doc = view->document();
+                std::vector<int> cuts;
+                for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+                    doc->documentLayout()->blockBoundingRect(b);
+                    ASSERT_EQ(b.layout()->lineCount(), 1) << "a piece wraps again: " << b.text().toStdString();
+                    if (b != doc->firstBlock()) cuts.push_back(b.position() - b.blockNumber());
+                }
+                ASSERT_EQ(view->Text(), paragraph);
+
+                const QTextBlock first = doc->firstBlock();
+                QTextLayout whole(paragraph, doc->defaultFont());
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                whole.setTextOption(option);
+                whole.beginLayout();
+                std::vector<int> wraps;
+                for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+                    line.setLineWidth(first.layout()->lineAt(0).width());
+                    if (line.textStart() > 0) wraps.push_back(line.textStart());
+                }
+                whole.endLayout();
+                EXPECT_EQ(cuts, wraps) << paragraph.toStdString();
+            }
+        }
     });
 }
 
