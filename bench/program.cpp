@@ -249,7 +249,8 @@ int main(int argc, char** argv)
                         text.shownBytesPerSecond, text.cpuSecondsPerMib);
         }
         // 38400 baud, 8N1: 3840 bytes per second, for three seconds.
-        if (only != "flood") steady = session.Receive(3840 * 3, false, 3840);
+        if (only == "idle") steady = session.Receive(3, false, 1);
+        else if (only != "flood") steady = session.Receive(3840 * 3, false, 3840);
         std::printf("text view, steady 38400 baud: cpu %.2f%%\n", steady.cpuPercent);
         h.CloseWindow();
     });

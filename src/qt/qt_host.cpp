@@ -72,6 +72,7 @@ QtHost::~QtHost()
     ReleaseOpenBoxes();
     m_timers.clear();
     m_controls.clear();
+    m_lastControlId = -1;
     m_window.reset();
     m_mailbox.reset();
 }
@@ -116,6 +117,7 @@ int QtHost::RunModal(DialogProcedure& dialog)
             });
         });
     m_controls = std::move(built.controls);
+    m_lastControlId = -1;
     window.FitToScreen();
 
     QEventLoop loop;
@@ -156,6 +158,7 @@ int QtHost::RunModal(DialogProcedure& dialog)
     ReleaseOpenBoxes();
     m_timers.clear();
     m_controls.clear();
+    m_lastControlId = -1;
     m_window.reset();
     return 2; // closed as a cancel
 }
@@ -169,8 +172,12 @@ void QtHost::SetIcon(int iconId, bool)
 
 QWidget* QtHost::Control(int id) const
 {
+    // The dialog asks for the same control for every byte it receives.
+    if (id == m_lastControlId) return m_lastControl;
     auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
+    m_lastControlId = id;
+    m_lastControl = it == m_controls.end() ? nullptr : it->second;
+    return m_lastControl;
 }
 
 QWidget* QtHost::Window() const

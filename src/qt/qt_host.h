@@ -148,6 +148,8 @@ class QtHost : public WindowHost
     DialogProcedure* m_dialog = nullptr;
     std::unique_ptr<DialogWindow> m_window;
     std::unordered_map<int, QWidget*> m_controls;
+    mutable int m_lastControlId = -1;
+    mutable QWidget* m_lastControl = nullptr;
     std::map<unsigned, std::unique_ptr<QTimer>> m_timers;
     std::unique_ptr<DeliveryMailbox> m_mailbox;
     std::function<void(QtHost&)> m_shownHook;

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -115,7 +116,16 @@ void ReceiveTextView::Insert(End end, const QString& text)
     m_positioning = true;
     QTextCursor cursor(document());
     cursor.movePosition(end == End::Start ? QTextCursor::Start : QTextCursor::End);
-    InsertCut(cursor, text);
+    const QTextBlock joined = cursor.block();
+    {
+        // The layout would have the whole view painted again for an edit of
+        // more than one block; only what changed in sight is painted below.
+        QAbstractTextDocumentLayout* layout = document()->documentLayout();
+        QSignalBlocker quiet(layout);
+        InsertCut(cursor, text);
+        quiet.unblock();
+        emit layout->documentSizeChanged(layout->documentSize());
+    }
     // As replacing an empty selection leaves it: the caret after the text.
     setTextCursor(cursor);
     if (!m_away)
@@ -124,17 +134,84 @@ void ReceiveTextView::Insert(End end, const QString& text)
         bar->setValue(placeBefore + document()->lineCount() - linesBefore); // the same lines stay in sight
     else
         bar->setValue(placeBefore);
+    RepaintFrom(end == End::Start ? document()->firstBlock() : joined);
     m_positioning = false;
 }
 
+// Lines above the edit stay as they are (scrolling moved them already).
+void ReceiveTextView::RepaintFrom(const QTextBlock& block)
+{
+    QTextBlock shown = firstVisibleBlock();
+    if (!shown.isValid() || !block.isValid() || block.blockNumber() <= shown.blockNumber()) {
+        viewport()->update();
+        return;
+    }
+    qreal top = blockBoundingGeometry(shown).translated(contentOffset()).top();
+    const int height = viewport()->height();
+    for (; shown.isValid() && shown != block && top < height; shown = shown.next())
+        top += blockBoundingRect(shown).height();
+    if (top < height) viewport()->update(0, int(top), viewport()->width(), height - int(top));
+}
+
+// The paragraph at the join with the text already there is cut in place once
+// it is whole; every other paragraph is cut before it goes in, so the text
+// goes in with one insertion and is not looked at again.
 void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
 {
     MeasureLineWidth(); // before the text goes in: the first piece is short then
+    const bool atStart = cursor.position() == 0 && !document()->isEmpty();
+    QString laid;
+    laid.reserve(text.size() + text.size() / 32);
+    std::vector<bool> continues; // for each break in `laid`: a cut, or a break of the text
+    std::vector<int> laidOut;    // breaks after which a paragraph needs a layout to be cut
+    qsizetype start = 0;
+    bool first = true;
+    while (true) {
+        qsizetype stop = text.indexOf(QLatin1Char('\n'), start);
+        const bool last = stop < 0;
+        if (last) stop = text.size();
+        const QStringView paragraph = QStringView(text).mid(start, stop - start);
+        const bool joins = atStart ? last : first;
+        std::optional<std::vector<int>> cuts;
+        if (!joins) {
+            cuts = m_wrapPoints.Cuts(paragraph);
+            if (!cuts) laidOut.push_back(int(continues.size()));
+        }
+        int done = 0;
+        for (const int cut : cuts ? *cuts : std::vector<int>{}) {
+            laid += paragraph.mid(done, cut - done);
+            laid += QChar::ParagraphSeparator;
+            continues.push_back(true);
+            done = cut;
+        }
+        laid += paragraph.mid(done);
+        if (last) break;
+        laid += QChar::ParagraphSeparator;
+        continues.push_back(false);
+        start = stop + 1;
+        first = false;
+    }
+
     m_ownEdit = true;
-    const int from = cursor.position();
     cursor.beginEditBlock();
-    cursor.insertText(text);
-    CutAtWraps(from, cursor.position());
+    const int from = cursor.position();
+    cursor.insertText(laid);
+    QTextBlock block = document()->findBlock(from);
+    const QTextBlock joined = atStart ? cursor.block() : block;
+    std::vector<QTextBlock> toLayOut;
+    size_t next = 0;
+    for (size_t i = 0; i < continues.size(); ++i) {
+        block = block.next();
+        block.setUserState(continues[i] ? kContinued : -1);
+        if (block.lineCount() != 1) block.setLineCount(1);
+        if (next < laidOut.size() && size_t(laidOut[next]) == i) {
+            toLayOut.push_back(block);
+            ++next;
+        }
+    }
+    CutInPlace(joined);
+    for (const QTextBlock& b : toLayOut)
+        CutInPlace(b);
     cursor.endEditBlock();
     m_ownEdit = false;
 }
@@ -155,29 +232,20 @@ void ReceiveTextView::SetText(const QString& text)
     m_positioning = false;
 }
 
-void ReceiveTextView::CutAtWraps(int from, int to)
+void ReceiveTextView::CutInPlace(QTextBlock block)
 {
-    QTextDocument* doc = document();
-    MeasureLineWidth();
-    QTextCursor end(doc);
-    end.setPosition(to); // moves on as breaks go in before it
-    QTextCursor cut(doc);
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= end.position();) {
-        const QTextBlock next = block.next();
-        const QString text = block.text();
-        std::optional<std::vector<int>> cuts = m_wrapPoints.Cuts(text);
-        if (!cuts) cuts = LaidOutCuts(block);
-        // From the last line up, so the earlier starts stay where they are.
-        const int base = block.position();
-        for (auto it = cuts->rbegin(); it != cuts->rend(); ++it) {
-            cut.setPosition(base + *it);
-            cut.insertBlock();
-            cut.block().setUserState(kContinued);
-            cut.block().setLineCount(1);
-        }
-        block.setLineCount(1);
-        block = next;
+    std::optional<std::vector<int>> cuts = m_wrapPoints.Cuts(block.text());
+    if (!cuts) cuts = LaidOutCuts(block);
+    // From the last line up, so the earlier starts stay where they are.
+    QTextCursor cut(document());
+    const int base = block.position();
+    for (auto it = cuts->rbegin(); it != cuts->rend(); ++it) {
+        cut.setPosition(base + *it);
+        cut.insertBlock();
+        cut.block().setUserState(kContinued);
+        cut.block().setLineCount(1);
     }
+    block.setLineCount(1);
 }
 
 std::vector<int> ReceiveTextView::LaidOutCuts(QTextBlock block) const

@@ -65,8 +65,10 @@ class ReceiveTextView : public QPlainTextEdit
   private:
     enum class End { Start, Finish };
     void Insert(End end, const QString& text);
-    // Cuts the paragraphs that hold positions `from` to `to` at their wrap points.
-    void CutAtWraps(int from, int to);
+    // Has the view painted again from `block` down.
+    void RepaintFrom(const QTextBlock& block);
+    // Cuts one paragraph's piece where it wraps.
+    void CutInPlace(QTextBlock block);
     // Where a piece wraps, from a layout of it (for characters only a layout can measure).
     std::vector<int> LaidOutCuts(QTextBlock block) const;
     void MeasureLineWidth();

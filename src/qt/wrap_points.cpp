@@ -3,14 +3,21 @@
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 
-int32_t Fixed(qreal pixels)
+int64_t Fixed(qreal pixels)
 {
-    return static_cast<int32_t>(std::lround(pixels * 64));
+    return std::lround(pixels * 64);
+}
+
+// A character's own width, kept in 16 bits: 512 pixels is wider than any glyph.
+int16_t Narrow(int64_t fixed)
+{
+    return static_cast<int16_t>(std::clamp<int64_t>(fixed, 0, INT16_MAX));
 }
 
 // A character drawn from its own glyph, whatever stands beside it.
@@ -69,9 +76,11 @@ bool OnlyWordsAndSpaces(QStringView paragraph)
 
 } // namespace
 
+WrapPoints::WrapPoints() : m_measures(0x10000) {}
+
 void WrapPoints::SetFont(const QFont& font)
 {
-    if (font == m_font && !m_measures.empty()) return;
+    if (font == m_font) return;
     m_font = font;
     m_measures.assign(0x10000, Measure{});
 }
@@ -81,17 +90,15 @@ void WrapPoints::SetLineWidth(qreal width)
     m_lineWidth = Fixed(width);
 }
 
-const WrapPoints::Measure& WrapPoints::MeasureOf(char16_t c)
+const WrapPoints::Measure& WrapPoints::Measured(char16_t c)
 {
-    if (m_measures.empty()) m_measures.assign(0x10000, Measure{});
     Measure& m = m_measures[c];
-    if (m.known) return m;
     m.known = true;
     m.measurable = Measurable(QChar(c));
     if (m.measurable) {
         const QFontMetricsF metrics(m_font);
-        m.advance = Fixed(metrics.horizontalAdvance(QChar(c)));
-        m.overhang = std::max(0, -Fixed(metrics.rightBearing(QChar(c))));
+        m.advance = Narrow(Fixed(metrics.horizontalAdvance(QChar(c))));
+        m.overhang = Narrow(-Fixed(metrics.rightBearing(QChar(c))));
     }
     return m;
 }

@@ -23,6 +23,7 @@
 class WrapPoints
 {
   public:
+    WrapPoints();
     // Measures with this font; line width in pixels, as the layout gives it.
     void SetFont(const QFont& font);
     void SetLineWidth(qreal width);
@@ -36,12 +37,17 @@ class WrapPoints
   private:
     // Widths in 1/64 pixel, as the layout counts them.
     struct Measure {
-        int32_t advance = 0;
-        int32_t overhang = 0; // ink past the advance; 0 when it stays inside
+        int16_t advance = 0;
+        int16_t overhang = 0; // ink past the advance; 0 when it stays inside
         bool known = false;
         bool measurable = false;
     };
-    const Measure& MeasureOf(char16_t c);
+    const Measure& MeasureOf(char16_t c)
+    {
+        const Measure& m = m_measures[c];
+        return m.known ? m : Measured(c);
+    }
+    const Measure& Measured(char16_t c);
     // Positions where a line may break, for a paragraph that does not fit.
     static std::vector<bool> BreakOpportunities(QStringView paragraph);
 

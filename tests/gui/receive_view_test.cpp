@@ -10,12 +10,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QAbstractTextDocumentLayout>
 #include <QTest>
 #include <QTextLayout>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -347,6 +349,44 @@ TEST_F(ReceiveViewTest, ViewFollowsTheDataUnlessTheUserScrolledAwayToRead)
         h.SetWindowText(IDC_RX_VIEW, "");
         AppendLines(h, 0, 60);
         EXPECT_EQ(bar->value(), bar->maximum());
+    });
+}
+
+// The view paints only what an insertion changed in sight: what is on the
+// screen must still be what painting the whole view shows.
+TEST_F(ReceiveViewTest, TheScreenShowsWhatAFullPaintOfTheViewShows)
+{
+    Run([](QtHost& h) {
+        ReceiveTextView* view = View(h);
+        h.Control(IDC_SEND_BOX)->setFocus(); // no caret blinking in the view
+        auto onScreen = [&] {
+            QCoreApplication::processEvents();
+            const QPoint at = view->viewport()->mapTo(h.Window(), QPoint(0, 0));
+            const QImage shown = view->screen()->grabWindow(h.Window()->winId()).toImage();
+            return shown.copy(QRect(at, view->viewport()->size()));
+        };
+        auto fullPaint = [&] { return view->viewport()->grab().toImage(); };
+        struct Step {
+            const char* name;
+            std::function<void()> insert;
+        };
+        const Step steps[] = {
+            {"lines that fit", [&] { AppendLines(h, 0, 5); }},
+            {"text joining the last line", [&] { h.AppendAtEnd(IDC_RX_VIEW, "41 42 43 "); }},
+            {"a run-on paragraph wrapping", [&] { h.AppendAtEnd(IDC_RX_VIEW, Text(HexFrame() + HexFrame())); }},
+            {"lines that scroll the view", [&] { AppendLines(h, 5, 40); }},
+            {"text joining the last line, scrolled", [&] { h.AppendAtEnd(IDC_RX_VIEW, Text(HexFrame())); }},
+            {"a line at the top", [&] { h.InsertAtStart(IDC_RX_VIEW, Ui("写入频率成功\r\n")); }},
+            {"lines at the end again", [&] { AppendLines(h, 45, 3); }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.insert();
+            const QImage shown = onScreen();
+            const QImage painted = fullPaint();
+            ASSERT_EQ(shown.size(), painted.size());
+            EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) == painted.convertToFormat(QImage::Format_RGB32));
+        }
     });
 }
 
