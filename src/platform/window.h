@@ -142,6 +142,17 @@ class WindowHost
     // The same for a batch in one hand-over: OnMessage runs for each message,
     // in order, with no other handler in between; returns when the last has run.
     virtual void SendMessages(const SentMessage* messages, size_t count, intptr_t lParam) = 0;
+    // The same in two steps, so the sender can get the next batch ready while
+    // this one is handled: HandOverMessages may return before the batch is
+    // handled, WaitHandled returns once the oldest batch this thread handed
+    // over has been. Batches are handled in the order they were handed over;
+    // each stays alive, unchanged, until waited for. Unless a host does
+    // better, the hand-over itself waits.
+    virtual void HandOverMessages(const SentMessage* messages, size_t count, intptr_t lParam)
+    {
+        SendMessages(messages, count, lParam);
+    }
+    virtual void WaitHandled() {}
     // Asynchronous delivery from any thread: OnMessage runs later on the GUI
     // thread, as a timer case does, never inside a wait for another thread.
     virtual void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;

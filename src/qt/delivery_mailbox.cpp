@@ -14,12 +14,23 @@ DeliveryMailbox::DeliveryMailbox(std::function<void()> serve) : m_serve(std::mov
 
 intptr_t DeliveryMailbox::Deliver(DeliveryRequest& request)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    request.done = false;
-    m_requests.push_back(&request);
-    lock.unlock();
+    HandOver(request);
+    return WaitDone(request);
+}
+
+void DeliveryMailbox::HandOver(DeliveryRequest& request)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        request.done = false;
+        m_requests.push_back(&request);
+    }
     Wake();
-    lock.lock();
+}
+
+intptr_t DeliveryMailbox::WaitDone(DeliveryRequest& request)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_completed.wait(lock, [&] { return request.done; });
     return request.result;
 }

@@ -48,6 +48,9 @@ class DeliveryMailbox : public QObject
 
     // From a thread other than the GUI thread: blocks until Complete(request).
     intptr_t Deliver(DeliveryRequest& request);
+    // Deliver in two steps: queued now, waited for later.
+    void HandOver(DeliveryRequest& request);
+    intptr_t WaitDone(DeliveryRequest& request);
     // From any thread: queued, nobody waits.
     void Post(const PostedMessage& message);
 

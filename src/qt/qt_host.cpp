@@ -592,6 +592,39 @@ void QtHost::SendMessages(const SentMessage* messages, size_t count, intptr_t lP
     Request(r);
 }
 
+// A batch queued behind the one being handled is handled right after it: the
+// GUI thread does not go to sleep between the batches of a flood.
+void QtHost::HandOverMessages(const SentMessage* messages, size_t count, intptr_t lParam)
+{
+    if (OnGuiThread()) return HandleBatch(messages, count, lParam);
+    auto request = std::make_unique<DeliveryRequest>();
+    request->kind = DeliveryRequest::Kind::Batch;
+    request->batch = messages;
+    request->count = count;
+    request->lParam = lParam;
+    DeliveryRequest& r = *request;
+    {
+        std::lock_guard<std::mutex> lock(m_handedOverLock);
+        m_handedOver[std::this_thread::get_id()].push_back(std::move(request));
+    }
+    m_mailbox->HandOver(r);
+}
+
+void QtHost::WaitHandled()
+{
+    if (OnGuiThread()) return;
+    std::unique_ptr<DeliveryRequest> oldest;
+    {
+        std::lock_guard<std::mutex> lock(m_handedOverLock);
+        auto it = m_handedOver.find(std::this_thread::get_id());
+        if (it == m_handedOver.end()) return;
+        oldest = std::move(it->second.front());
+        it->second.pop_front();
+        if (it->second.empty()) m_handedOver.erase(it);
+    }
+    m_mailbox->WaitDone(*oldest);
+}
+
 void QtHost::PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
     m_mailbox->Post({message, wParam, lParam});

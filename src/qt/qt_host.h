@@ -31,7 +31,9 @@
 
 #include <functional>
 #include <map>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -97,6 +99,8 @@ class QtHost : public WindowHost
 
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void SendMessages(const SentMessage* messages, size_t count, intptr_t lParam) override;
+    void HandOverMessages(const SentMessage* messages, size_t count, intptr_t lParam) override;
+    void WaitHandled() override;
     void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void WaitUntil(const std::function<bool()>& done) override;
     void WakeWaiter() override;
@@ -147,6 +151,9 @@ class QtHost : public WindowHost
     bool m_colours = false;
     DialogProcedure* m_dialog = nullptr;
     std::unique_ptr<DialogWindow> m_window;
+    // Batches handed over and not yet waited for, by sending thread, oldest first.
+    std::mutex m_handedOverLock;
+    std::unordered_map<std::thread::id, std::deque<std::unique_ptr<DeliveryRequest>>> m_handedOver;
     std::unordered_map<int, QWidget*> m_controls;
     mutable int m_lastControlId = -1;
     mutable QWidget* m_lastControl = nullptr;

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -91,18 +92,25 @@ class CComPort
     void FillWriteSlot(const uint8_t* bytes, size_t count);
     void WaitForMonitorEnd();
     void CloseLine();
-    // What one wake-up of the monitor thread has for the owner, handed over
-    // in one go: queued messages, then a flush (the thread waits until the
-    // owner has handled them all).
+    // What one wake-up of the monitor thread has for the owner: queued
+    // messages, handed over a batch at a time; a flush hands over what is
+    // queued and waits until the owner has handled it all. While the owner
+    // handles one batch, the thread reads the next.
     void QueueForOwner(unsigned message, uintptr_t wParam);
+    void HandOverToOwner();
     void FlushToOwner();
+    void WaitOldestHandled();
 
     LineOpener m_opener;
     std::atomic<int> m_nMonitorExitCode{0};
     bool m_bGoneReported = false; // the thread that uses the line
     bool m_bGonePosted = false;   // monitor thread
     std::atomic<bool> m_bDeviceGone{false};
-    std::vector<SentMessage> m_outbox; // monitor thread only
+    // Monitor thread only: the batch being queued, and those with the owner
+    // (oldest first; a deque keeps each where it is while the owner reads it).
+    std::vector<SentMessage> m_outbox;
+    std::deque<std::vector<SentMessage>> m_handedOver;
+    std::vector<std::vector<SentMessage>> m_spareOutboxes;
     // The write slot: the request buffer is filled by the dialog's thread and
     // copied out by the monitor thread under m_slotLock, so a request arriving
     // during a write waits for the next write and never changes this one.

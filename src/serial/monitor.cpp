@@ -129,7 +129,7 @@ size_t CComPort::ReceiveQueued(CComPort* port)
     }
     uint8_t batch[kBatchBytes];
     while (waiting > 0) {
-        port->FlushToOwner();
+        port->HandOverToOwner();
         size_t count = 0;
         bool read;
         {
@@ -211,9 +211,34 @@ void CComPort::QueueForOwner(unsigned message, uintptr_t wParam)
     m_outbox.push_back({message, wParam});
 }
 
-void CComPort::FlushToOwner()
+// At most one batch waits with the owner besides the one being handled.
+void CComPort::HandOverToOwner()
 {
     if (m_outbox.empty()) return;
-    if (m_pNotifyWnd) m_pNotifyWnd->SendMessages(m_outbox.data(), m_outbox.size(), m_nPortNumber);
+    if (!m_pNotifyWnd) return m_outbox.clear();
+    m_handedOver.push_back(std::move(m_outbox));
     m_outbox.clear();
+    if (!m_spareOutboxes.empty()) {
+        m_outbox = std::move(m_spareOutboxes.back());
+        m_spareOutboxes.pop_back();
+    }
+    const std::vector<SentMessage>& batch = m_handedOver.back();
+    m_pNotifyWnd->HandOverMessages(batch.data(), batch.size(), m_nPortNumber);
+    while (m_handedOver.size() > 1)
+        WaitOldestHandled();
+}
+
+void CComPort::FlushToOwner()
+{
+    HandOverToOwner();
+    while (!m_handedOver.empty())
+        WaitOldestHandled();
+}
+
+void CComPort::WaitOldestHandled()
+{
+    m_pNotifyWnd->WaitHandled();
+    m_spareOutboxes.push_back(std::move(m_handedOver.front()));
+    m_spareOutboxes.back().clear();
+    m_handedOver.pop_front();
 }

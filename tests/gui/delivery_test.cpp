@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <deque>
+#include <utility>
+
 namespace
 {
 
@@ -57,6 +60,50 @@ TEST_F(DeliveryTest, BatchesFromAnotherThreadAreHandledOnTheGuiThreadInOrderBefo
     }
     EXPECT_EQ(outOfPlace, 0);
     EXPECT_EQ(offThread, 0);
+}
+
+// A sender that reads the next batch while the GUI thread handles the last:
+// one batch waits behind the one being handled, and each wait returns once
+// the oldest batch has been handled whole.
+TEST_F(DeliveryTest, BatchesHandedOverAheadAreHandledInOrderAndWaitedForOldestFirst)
+{
+    constexpr int kCount = 200000;
+    std::atomic<bool> done{false};
+    std::atomic<int> waitedTooEarly{0};
+
+    Run([&](QtHost& h) {
+        std::thread sender([&] {
+            std::deque<std::pair<std::vector<SentMessage>, int>> withGui; // batch, end of it
+            int sent = 0;
+            auto waitOldest = [&] {
+                h.WaitHandled();
+                if (dialog.handled.load() < withGui.front().second) ++waitedTooEarly;
+                withGui.pop_front();
+            };
+            for (size_t size = 1; sent < kCount; size = size % 4096 + 131) {
+                std::vector<SentMessage> batch;
+                for (size_t i = 0; i < size && sent < kCount; ++i, ++sent)
+                    batch.push_back({WM_USER + 7, uintptr_t(sent & 0xFF)});
+                withGui.emplace_back(std::move(batch), sent);
+                h.HandOverMessages(withGui.back().first.data(), withGui.back().first.size(), 4);
+                while (withGui.size() > 1)
+                    waitOldest();
+            }
+            while (!withGui.empty())
+                waitOldest();
+            done = true;
+        });
+        const bool finished = WaitUntil([&] { return done.load(); }, 60000);
+        sender.join();
+        EXPECT_TRUE(finished);
+    });
+
+    EXPECT_EQ(waitedTooEarly.load(), 0);
+    ASSERT_EQ(dialog.messages.size(), size_t(kCount));
+    int outOfPlace = 0;
+    for (int i = 0; i < kCount; ++i)
+        outOfPlace += dialog.messages[size_t(i)].wParam != uintptr_t(i & 0xFF);
+    EXPECT_EQ(outOfPlace, 0);
 }
 
 // The freeze of a port whose device vanished: a box of the GUI thread's own
