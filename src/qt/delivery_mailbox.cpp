@@ -53,6 +53,12 @@ DeliveryRequest* DeliveryMailbox::Take()
     return request;
 }
 
+bool DeliveryMailbox::HasRequests()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_requests.empty();
+}
+
 std::optional<PostedMessage> DeliveryMailbox::TakePosted()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -56,6 +56,7 @@ class DeliveryMailbox : public QObject
 
     // GUI thread.
     DeliveryRequest* Take();
+    bool HasRequests();
     std::optional<PostedMessage> TakePosted();
     void Complete(DeliveryRequest& request, intptr_t result);
     // Makes `serve` run again soon, e.g. for posted messages held back.

@@ -510,6 +510,10 @@ void QtHost::Serve()
         case DeliveryRequest::Kind::Batch:
             HandleBatch(r->batch, r->count, r->lParam);
             m_mailbox->Complete(*r, 0);
+            // The next batch may already wait (the monitor thread reads one
+            // ahead): it is served on the next turn of the event loop, so
+            // timers, input and painting run between the batches of a flood.
+            if (m_mailbox->HasRequests()) return m_mailbox->Wake();
             break;
         case DeliveryRequest::Kind::Message:
             m_mailbox->Complete(*r, m_dialog ? m_dialog->OnMessage(r->message, r->wParam, r->lParam) : 0);

@@ -106,6 +106,39 @@ TEST_F(DeliveryTest, BatchesHandedOverAheadAreHandledInOrderAndWaitedForOldestFi
     EXPECT_EQ(outOfPlace, 0);
 }
 
+// A flood of batches handed over ahead leaves the event loop its turns: a
+// timer fires while batches keep coming, so the window paints and takes
+// clicks during a flood.
+TEST_F(DeliveryTest, AFloodOfBatchesHandedOverAheadLeavesTimersTheirTurn)
+{
+    std::atomic<bool> ticked{false}, done{false};
+    int batches = 0;
+    Run([&](QtHost& h) {
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ticked = true; });
+        timer.start(1);
+        std::thread sender([&] {
+            const std::vector<SentMessage> batch(4096, SentMessage{WM_USER + 7, 0x41});
+            // Two in turn, so one always waits behind the one being handled.
+            for (int outstanding = 0; !ticked.load() && batches < 20000; ++batches) {
+                h.HandOverMessages(batch.data(), batch.size(), 4);
+                if (++outstanding > 1) {
+                    h.WaitHandled();
+                    --outstanding;
+                }
+            }
+            h.WaitHandled();
+            done = true;
+        });
+        const bool finished = WaitUntil([&] { return done.load(); }, 60000);
+        sender.join();
+        EXPECT_TRUE(finished);
+    });
+    // A 1 ms timer is due after a few batches of 4096; a starved loop runs
+    // none for thousands.
+    EXPECT_LT(batches, 200) << "no timer ran while the batches came";
+}
+
 // The freeze of a port whose device vanished: a box of the GUI thread's own
 // is up (its loop lower on the stack), a timer under it starts a wait for the
 // other thread, and that thread waits for a delivery, for a box already up or
