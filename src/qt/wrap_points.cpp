@@ -24,6 +24,7 @@ int16_t Narrow(int64_t fixed)
 bool Measurable(QChar c)
 {
     if (c == u' ') return true;
+    if (c == u'\t') return false; // its width depends on where it stands
     switch (c.category()) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
@@ -31,10 +32,9 @@ bool Measurable(QChar c)
     case QChar::Separator_Space: // other widths of space: the layout knows them
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
-    case QChar::Other_Control:
     case QChar::Other_Format:
     case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
+    case QChar::Other_PrivateUse: // drawn from whichever font has something for it
     case QChar::Other_NotAssigned:
         return false;
     default:
@@ -95,7 +95,8 @@ const WrapPoints::Measure& WrapPoints::Measured(char16_t c)
     Measure& m = m_measures[c];
     m.known = true;
     m.measurable = Measurable(QChar(c));
-    if (m.measurable) {
+    // A control character takes no room in a line (the layout does not draw it).
+    if (m.measurable && QChar(c).category() != QChar::Other_Control) {
         const QFontMetricsF metrics(m_font);
         m.advance = Narrow(Fixed(metrics.horizontalAdvance(QChar(c))));
         m.overhang = Narrow(-Fixed(metrics.rightBearing(QChar(c))));

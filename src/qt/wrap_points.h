@@ -7,10 +7,12 @@
 // the rule below is the text layout's own: a character fits while the line's
 // advances, plus how far its ink reaches past its advance, stay within the
 // line width; spaces hang at a line's end; a line breaks at the last line-break
-// opportunity, or anywhere when a word is longer than a line. Characters
-// whose width depends on their neighbours or their place (tabs, controls,
-// combining marks, scripts that are always shaped, right-to-left text) are
-// not measured here: for a paragraph holding one, the caller lays it out.
+// opportunity, or anywhere when a word is longer than a line; a control
+// character takes no room. Characters whose width depends on their
+// neighbours, their place or the font that happens to have them (tabs,
+// combining marks, scripts that are always shaped, right-to-left text,
+// private-use characters) are not measured here: for a paragraph holding
+// one, the caller lays it out.
 #pragma once
 
 #include <QFont>

@@ -193,7 +193,10 @@ TEST_F(ReceiveViewTest, CutsFallWhereALayoutOfTheWholeParagraphWrapsIt)
         {"words and spaces", "abcdefghij KLMNOPQRST 0123456789 ", false},
         {"Chinese with punctuation", "你好电台频率写入成功，。、：abc 12", false},
         {"replacement characters", "\xEF\xBF\xBD\xE2\x82\xAC" "abc ", false},
-        {"tabs and controls, laid out", "ab\tc\x01d e", false},
+        {"control characters", "\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e\x0f\x10\x11\x12\x13"
+                               "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f" "abcdefgh ij",
+         false},
+        {"tabs and private use, laid out", "ab\tc\xEE\x80\x80\xEF\xA0\x80" "d e", false},
     };
     Run([&](QtHost& h) {
         ReceiveTextView* view = View(h);
