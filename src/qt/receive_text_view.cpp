@@ -163,7 +163,8 @@ void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
     QString laid;
     laid.reserve(text.size() + text.size() / 32);
     std::vector<bool> continues; // for each break in `laid`: a cut, or a break of the text
-    std::vector<int> laidOut;    // breaks after which a paragraph needs a layout to be cut
+    // Paragraphs only a layout can cut, by the break before them (-1: none, the first).
+    std::vector<int> laidOut;
     qsizetype start = 0;
     bool first = true;
     while (true) {
@@ -175,7 +176,7 @@ void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
         std::optional<std::vector<int>> cuts;
         if (!joins) {
             cuts = m_wrapPoints.Cuts(paragraph);
-            if (!cuts) laidOut.push_back(int(continues.size()));
+            if (!cuts) laidOut.push_back(int(continues.size()) - 1);
         }
         int done = 0;
         for (const int cut : cuts ? *cuts : std::vector<int>{}) {
@@ -200,11 +201,15 @@ void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
     const QTextBlock joined = atStart ? cursor.block() : block;
     std::vector<QTextBlock> toLayOut;
     size_t next = 0;
+    if (!laidOut.empty() && laidOut.front() < 0) {
+        toLayOut.push_back(block);
+        ++next;
+    }
     for (size_t i = 0; i < continues.size(); ++i) {
         block = block.next();
         block.setUserState(continues[i] ? kContinued : -1);
         if (block.lineCount() != 1) block.setLineCount(1);
-        if (next < laidOut.size() && size_t(laidOut[next]) == i) {
+        if (next < laidOut.size() && laidOut[next] == int(i)) {
             toLayOut.push_back(block);
             ++next;
         }

@@ -210,17 +210,16 @@ TEST_F(ReceiveViewTest, CutsFallWhereALayoutOfTheWholeParagraphWrapsIt)
                     paragraph += alphabet[int(random() % alphabet.size())];
                     if (c.hex) paragraph += alphabet[int(random() % alphabet.size())] + QString(" ");
                 }
+                // In every place an insertion puts a paragraph: the one it
+                // continues, one after it, one before the text already there.
                 view->SetText(paragraph);
-                QTextDocument* doc = view->document();
-                std::vector<int> cuts;
-                for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
-                    doc->documentLayout()->blockBoundingRect(b);
-                    ASSERT_EQ(b.layout()->lineCount(), 1) << "a piece wraps again: " << b.text().toStdString();
-                    if (b != doc->firstBlock()) cuts.push_back(b.position() - b.blockNumber());
-                }
-                ASSERT_EQ(view->Text(), paragraph);
+                view->InsertAtStart(paragraph + "\n");
+                view->AppendAtEnd("\n" + paragraph);
+                ASSERT_EQ(view->Text(), paragraph + "\n" + paragraph + "\n" + paragraph);
 
+                QTextDocument* doc = view->document();
                 const QTextBlock first = doc->firstBlock();
+                doc->documentLayout()->blockBoundingRect(first);
                 QTextLayout whole(paragraph, doc->defaultFont());
                 QTextOption option;
                 option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -232,6 +231,20 @@ TEST_F(ReceiveViewTest, CutsFallWhereALayoutOfTheWholeParagraphWrapsIt)
                     if (line.textStart() > 0) wraps.push_back(line.textStart());
                 }
                 whole.endLayout();
+
+                std::vector<int> cuts;
+                int start = 0;
+                for (QTextBlock b = first; b.isValid(); b = b.next()) {
+                    doc->documentLayout()->blockBoundingRect(b);
+                    ASSERT_EQ(b.layout()->lineCount(), 1) << "a piece wraps again: " << b.text().toStdString();
+                    if (b.userState() == 1) {
+                        cuts.push_back(b.position() - start - int(cuts.size()) - 1); // less the breaks
+                        continue;
+                    }
+                    if (b != first) EXPECT_EQ(cuts, wraps) << paragraph.toStdString();
+                    cuts.clear();
+                    start = b.position();
+                }
                 EXPECT_EQ(cuts, wraps) << paragraph.toStdString();
             }
         }
