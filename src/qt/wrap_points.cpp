@@ -21,9 +21,15 @@ int16_t Narrow(int64_t fixed)
 }
 
 // A character drawn from its own glyph, whatever stands beside it.
+// Spaces hang past a line's end and a line may break after them.
+bool IsSpace(QChar c)
+{
+    return c == u' ' || c == u'\u3000';
+}
+
 bool Measurable(QChar c)
 {
-    if (c == u' ') return true;
+    if (IsSpace(c)) return true;
     if (c == u'\t') return false; // its width depends on where it stands
     switch (c.category()) {
     case QChar::Mark_NonSpacing:
@@ -110,7 +116,7 @@ std::vector<bool> WrapPoints::BreakOpportunities(QStringView paragraph)
     // line-breaking rules give; letters and digits alone give none.
     std::vector<bool> opportunity(size_t(paragraph.size()) + 1, false);
     for (qsizetype i = 1; i < paragraph.size(); ++i)
-        opportunity[size_t(i)] = paragraph[i - 1] == u' ' && paragraph[i] != u' ';
+        opportunity[size_t(i)] = IsSpace(paragraph[i - 1]) && !IsSpace(paragraph[i]);
     if (OnlyWordsAndSpaces(paragraph)) return opportunity;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph.data(), paragraph.size());
     for (qsizetype p = finder.toNextBoundary(); p > 0 && p <= paragraph.size(); p = finder.toNextBoundary())
@@ -128,7 +134,7 @@ std::optional<std::vector<int>> WrapPoints::Cuts(QStringView paragraph)
         const Measure& m = MeasureOf(c.unicode());
         if (!m.measurable) return std::nullopt;
         width += m.advance;
-        if (c != u' ') lastOverhang = m.overhang;
+        if (!IsSpace(c)) lastOverhang = m.overhang;
     }
     if (width + lastOverhang <= m_lineWidth || m_lineWidth <= 0) return cuts;
 
@@ -142,7 +148,7 @@ std::optional<std::vector<int>> WrapPoints::Cuts(QStringView paragraph)
         const QChar c = paragraph[i];
         const Measure& m = MeasureOf(c.unicode());
         if (opportunity[size_t(i)] && inked) lastBreak = i;
-        if (c == u' ') { // spaces hang past the line's end
+        if (IsSpace(c)) { // spaces hang past the line's end
             x += m.advance;
             continue;
         }
@@ -155,7 +161,7 @@ std::optional<std::vector<int>> WrapPoints::Cuts(QStringView paragraph)
             inked = false;
             for (int k = cut; k < i; ++k) {
                 x += MeasureOf(paragraph[k].unicode()).advance;
-                if (paragraph[k] != u' ') inked = true;
+                if (!IsSpace(paragraph[k])) inked = true;
             }
         }
         x += m.advance;

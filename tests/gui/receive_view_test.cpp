@@ -197,6 +197,7 @@ TEST_F(ReceiveViewTest, CutsFallWhereALayoutOfTheWholeParagraphWrapsIt)
                                "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f" "abcdefgh ij",
          false},
         {"tabs and private use, laid out", "ab\tc\xEE\x80\x80\xEF\xA0\x80" "d e", false},
+        {"ideographic spaces", "你好电台频率，\xE3\x80\x80\xE3\x80\x80" "ab 1", false},
     };
     Run([&](QtHost& h) {
         ReceiveTextView* view = View(h);
