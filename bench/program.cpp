@@ -14,6 +14,7 @@
 //            cpu_s_per_mib_hex=D peak_rss_mb_hex=E cpu_at_38400=F%
 #include "app/config_app.h"
 #include "app/resource.h"
+#include "measure.h"
 #include "port_link.h"
 #include "pty.h"
 #include "qt/qt_host.h"
@@ -47,18 +48,6 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kFloodBytes = 4u << 20;
 constexpr size_t kLine = 80;
 constexpr double kMiB = 1024.0 * 1024.0;
-
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double CpuSeconds(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 void Fail(const char* what)
 {
@@ -207,13 +196,6 @@ class Session
     Pty& m_pty;
 };
 
-double PeakResidentMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,7 +212,8 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(ports);
     if (!CreatePortLink(ports, 1, pty.SlavePath(), error)) Fail(error.c_str());
 
-    // "steady" or "flood" as the argument runs that part only (for profiles).
+    // "steady" or "flood" as the argument runs that part only (for profiles);
+    // "idle" runs the steady part with a byte a second, for the cost of an open port.
     const std::string only = argc > 1 ? argv[1] : "";
     QtHost host(argc, argv);
     Run hex, text, steady;
@@ -239,7 +222,7 @@ int main(int argc, char** argv)
         Session session(h, pty);
         session.Open();
         // Hex first, so the peak memory is that of the hex run.
-        if (only != "steady") {
+        if (only.empty() || only == "flood") {
             hex = session.Receive(kFloodBytes, true, 0);
             peakHexMb = PeakResidentMb();
             std::printf("hex view, 4 MiB flood: %.0f bytes/s shown, %.3f cpu s/MiB, peak %.0f MB\n",
@@ -249,8 +232,10 @@ int main(int argc, char** argv)
                         text.shownBytesPerSecond, text.cpuSecondsPerMib);
         }
         // 38400 baud, 8N1: 3840 bytes per second, for three seconds.
-        if (only == "idle") steady = session.Receive(3, false, 1);
-        else if (only != "flood") steady = session.Receive(3840 * 3, false, 3840);
+        if (only == "idle")
+            steady = session.Receive(3, false, 1);
+        else if (only != "flood")
+            steady = session.Receive(3840 * 3, false, 3840);
         std::printf("text view, steady 38400 baud: cpu %.2f%%\n", steady.cpuPercent);
         h.CloseWindow();
     });

@@ -6,6 +6,7 @@
 //
 // The last line is the summary:
 //   receive: bytes_per_s=N ceiling_bytes_per_s=M lost=0 cpu_at_38400=P%
+#include "measure.h"
 #include "platform/posix/serial_line_posix.h"
 #include "pty.h"
 #include "qt/qt_host.h"
@@ -75,18 +76,6 @@ void Paced(Pty& pty, size_t count, double bytesPerSecond)
             bytes.push_back(PatternByte(sent));
         pty.Send(bytes);
     }
-}
-
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double CpuSeconds(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
 // The ceiling: one reader doing bulk reads of the slave.

@@ -12,6 +12,7 @@
 // 1 MB burst without pauses arrives, in bulk reads of 4 KiB as the monitor
 // thread hands them over.
 #include "app/config_dlg.h"
+#include "measure.h"
 #include "qt/qt_host.h"
 
 #include <QCoreApplication>
@@ -38,15 +39,6 @@ constexpr int kBulkRead = 4096;
 constexpr int kFillEventsEvery = 64;
 
 using Clock = std::chrono::steady_clock;
-
-double ResidentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0;
-}
 
 double UsSince(Clock::time_point start)
 {

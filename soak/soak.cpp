@@ -13,6 +13,7 @@
 #include "app/config_app.h"
 #include "app/resource.h"
 #include "echo_peer.h"
+#include "measure.h"
 #include "qt/qt_host.h"
 #include "terminal/hex_codec.h"
 
@@ -42,15 +43,6 @@ constexpr int kLinkGivesUpMs = 60000;
 // The line is drained once nothing has changed for this long (the frame
 // timer ends the last frame after 50 ms of quiet).
 constexpr int kQuietMs = 1000;
-
-double ResidentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0;
-}
 
 // Keeps the event loop running (timers, deliveries, painting) for ms.
 void RunFor(int ms)

@@ -586,13 +586,24 @@ intptr_t QtHost::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam
     return Request(r);
 }
 
-void QtHost::SendMessages(const SentMessage* messages, size_t count, intptr_t lParam)
+namespace
+{
+
+DeliveryRequest BatchRequest(const SentMessage* messages, size_t count, intptr_t lParam)
 {
     DeliveryRequest r;
     r.kind = DeliveryRequest::Kind::Batch;
     r.batch = messages;
     r.count = count;
     r.lParam = lParam;
+    return r;
+}
+
+} // namespace
+
+void QtHost::SendMessages(const SentMessage* messages, size_t count, intptr_t lParam)
+{
+    DeliveryRequest r = BatchRequest(messages, count, lParam);
     Request(r);
 }
 
@@ -601,11 +612,7 @@ void QtHost::SendMessages(const SentMessage* messages, size_t count, intptr_t lP
 void QtHost::HandOverMessages(const SentMessage* messages, size_t count, intptr_t lParam)
 {
     if (OnGuiThread()) return HandleBatch(messages, count, lParam);
-    auto request = std::make_unique<DeliveryRequest>();
-    request->kind = DeliveryRequest::Kind::Batch;
-    request->batch = messages;
-    request->count = count;
-    request->lParam = lParam;
+    auto request = std::make_unique<DeliveryRequest>(BatchRequest(messages, count, lParam));
     DeliveryRequest& r = *request;
     {
         std::lock_guard<std::mutex> lock(m_handedOverLock);

@@ -271,7 +271,6 @@ void ReceiveTextView::MeasureLineWidth()
 {
     if (m_wrapPoints.HasLineWidth() && m_lineWidthFor == viewport()->width()) return;
     m_lineWidthFor = viewport()->width();
-    m_wrapPoints.SetFont(document()->defaultFont());
     const QTextBlock first = document()->firstBlock();
     document()->documentLayout()->blockBoundingRect(first);
     const QTextLayout* lines = first.layout();
@@ -341,7 +340,6 @@ void ReceiveTextView::Rewrap()
     const int width = viewport()->width();
     if (width == m_wrapWidth) return;
     m_wrapWidth = width;
-    m_wrapPoints.SetLineWidth(0); // measured anew
     if (document()->isEmpty() && m_pending.isEmpty()) return;
     const QString text = Text();
     const int caret = TrueOffset(textCursor().position());
