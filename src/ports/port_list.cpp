@@ -16,7 +16,7 @@ void CPortList::SetEnumeration(Enumeration enumeration)
 bool CPortList::Enumerate(std::vector<SerialPortName>& out) const
 {
     if (m_enumeration) return m_enumeration(out);
-    return EnumerateSerialPorts(m_roots ? *m_roots : DefaultPortRoots(), out);
+    return EnumerateSerialPorts(Roots(), out);
 }
 
 // Before the first entry with a greater number: equal numbers keep the order

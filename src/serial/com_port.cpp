@@ -134,13 +134,8 @@ void CComPort::WaitForMonitorEnd()
 {
     if (m_bMonitorRunning.load()) {
         m_hStopEvent->Set();
-        if (m_pNotifyWnd) {
-            m_pNotifyWnd->WaitUntil([this] { return m_bMonitorRunning.load() == 0; });
-        } else {
-            // Nobody to deliver to: the thread never waits for this one.
-            while (m_bMonitorRunning.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        // With nobody to deliver to, the thread never waits for this one: the join does.
+        if (m_pNotifyWnd) m_pNotifyWnd->WaitUntil([this] { return m_bMonitorRunning.load() == 0; });
     }
     if (m_pMonitor.joinable()) m_pMonitor.join();
 }

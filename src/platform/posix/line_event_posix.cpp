@@ -1,6 +1,8 @@
 // Events as eventfd counters, so one poll() can watch them beside a device.
 #include "platform/serial_line.h"
 
+#include "platform/posix/errno_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -69,6 +71,5 @@ std::string LineErrorText(LineErrorCode code)
         error = EBADF;
         break;
     }
-    const char* text = strerrordesc_np(error);
-    return text ? text : "Unknown error";
+    return ErrnoText(error);
 }

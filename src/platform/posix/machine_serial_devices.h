@@ -3,6 +3,8 @@
 // Rule 2 of the port namespace is built on this list.
 #pragma once
 
+#include "platform/port_names.h"
+
 #include <string>
 #include <vector>
 
@@ -16,10 +18,8 @@ struct MachineSerialDevice {
 bool ListMachineSerialDevices(const std::string& sysClassTty, const std::string& dev,
                               std::vector<MachineSerialDevice>& out);
 
-// The USB device above the tty named kernelName ("ttyUSB0"), read from its
-// sysfs attributes idVendor, idProduct, manufacturer, product and serial.
-// False when the tty is not in the class or has no USB device above it.
-struct UsbAdapterAttributes {
-    std::string vendorId, productId, manufacturer, product, serial;
-};
-bool ReadUsbAdapter(const std::string& sysClassTty, const std::string& kernelName, UsbAdapterAttributes& out);
+// The USB device above the tty named kernelName ("ttyUSB0"), read into the
+// adapter fields of `info` (usb and the rest) from its sysfs attributes
+// idVendor, idProduct, manufacturer, product and serial. False, and the
+// fields left alone, when the tty is not in the class or has no USB device above it.
+bool ReadUsbAdapter(const std::string& sysClassTty, const std::string& kernelName, PortDeviceInfo& info);

@@ -195,14 +195,7 @@ PortDeviceInfo DescribeDevice(const std::string& device, const PortNamespaceRoot
     std::error_code ec;
     const fs::path node = fs::canonical(device, ec);
     if (ec) return info;
-    UsbAdapterAttributes usb;
-    if (!ReadUsbAdapter(roots.sysClassTty, node.filename().string(), usb)) return info;
-    info.usb = true;
-    info.vendorId = std::move(usb.vendorId);
-    info.productId = std::move(usb.productId);
-    info.manufacturer = std::move(usb.manufacturer);
-    info.product = std::move(usb.product);
-    info.serial = std::move(usb.serial);
+    ReadUsbAdapter(roots.sysClassTty, node.filename().string(), info);
     return info;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/held_bytes.h"
 #include "platform/posix/device_access.h"
+#include "platform/posix/errno_text.h"
 #include "platform/posix/termios_state.h"
 
 #include <algorithm>
@@ -35,8 +36,7 @@ using Clock = std::chrono::steady_clock;
 std::unique_ptr<SerialLine> RefuseOpen(int error, const std::string& devicePath)
 {
     LineError e;
-    const char* text = strerrordesc_np(error);
-    e.text = text ? text : "Unknown error";
+    e.text = ErrnoText(error);
     if (error == EACCES || error == EPERM) DescribeAccess(devicePath, e);
     SetLastLineError(std::move(e));
     return nullptr;
@@ -236,8 +236,7 @@ class PosixSerialLine final : public SerialLine
     {
         if (IsGoneError(error)) MarkGone();
         LineError e;
-        const char* text = strerrordesc_np(error);
-        e.text = text ? text : "Unknown error";
+        e.text = ErrnoText(error);
         e.gone = IsGoneError(error);
         e.badHandle = error == EBADF;
         SetLastLineError(std::move(e));

@@ -39,20 +39,20 @@ bool IsUsbDevice(const fs::path& dir)
 
 } // namespace
 
-bool ReadUsbAdapter(const std::string& sysClassTty, const std::string& kernelName, UsbAdapterAttributes& out)
+bool ReadUsbAdapter(const std::string& sysClassTty, const std::string& kernelName, PortDeviceInfo& info)
 {
-    out = UsbAdapterAttributes();
     if (kernelName.empty() || kernelName.find('/') != std::string::npos) return false;
     std::error_code ec;
     fs::path dir = fs::canonical(fs::path(sysClassTty) / kernelName / "device", ec);
     if (ec) return false;
     for (int level = 0; level < kMaxLevels && dir.has_relative_path(); ++level, dir = dir.parent_path()) {
         if (!IsUsbDevice(dir)) continue;
-        out.vendorId = Attribute(dir, "idVendor");
-        out.productId = Attribute(dir, "idProduct");
-        out.manufacturer = Attribute(dir, "manufacturer");
-        out.product = Attribute(dir, "product");
-        out.serial = Attribute(dir, "serial");
+        info.usb = true;
+        info.vendorId = Attribute(dir, "idVendor");
+        info.productId = Attribute(dir, "idProduct");
+        info.manufacturer = Attribute(dir, "manufacturer");
+        info.product = Attribute(dir, "product");
+        info.serial = Attribute(dir, "serial");
         return true;
     }
     return false;

@@ -336,17 +336,17 @@ class Win32SerialLine final : public SerialLine
     {
         DWORD queued = 0;
         if (!DriverQueue(queued) || queued == 0) return;
-        std::vector<uint8_t> chunk(queued);
-        Overlapped bulk;
+        if (m_chunk.size() < queued) m_chunk.resize(queued);
+        m_bulk.Restart();
         DWORD got = 0;
-        if (!ReadFile(m_handle, chunk.data(), queued, &got, &bulk.record)) {
+        if (!ReadFile(m_handle, m_chunk.data(), queued, &got, &m_bulk.record)) {
             if (GetLastError() != ERROR_IO_PENDING ||
-                !GetOverlappedResult(m_handle, &bulk.record, &got, TRUE)) {
+                !GetOverlappedResult(m_handle, &m_bulk.record, &got, TRUE)) {
                 if (IsGoneError(GetLastError())) MarkGone();
                 return;
             }
         }
-        m_held.Append(chunk.data(), got);
+        m_held.Append(m_chunk.data(), got);
     }
 
     // One byte or more, waiting up to the read time-outs for the first.
@@ -402,6 +402,9 @@ class Win32SerialLine final : public SerialLine
     HeldBytes m_held;
     Overlapped m_read;
     Overlapped m_write;
+    // The bulk read of what the driver holds, and where it goes first.
+    Overlapped m_bulk;
+    std::vector<uint8_t> m_chunk;
     uint8_t m_wakeByte = 0;
     bool m_readPending = false;
     std::atomic<bool> m_gone{false};
