@@ -1,4 +1,5 @@
 #include "qt/dialog_builder.h"
+#include "qt/widget_text.h"
 
 #include "qt/client_area.h"
 #include "qt/dialog_window.h"
@@ -19,11 +20,6 @@
 
 namespace
 {
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Statics and group boxes are decoration: clicks go through to what lies
 // beneath or beside them.
@@ -178,15 +174,15 @@ BuiltDialog BuildDialog(const DialogTemplate& dialog, DialogWindow& window,
                         std::function<void(int controlId)> onDropDown)
 {
     BuiltDialog built;
-    built.base = FittingUnits(dialog, window.font(), WindowRoom(window.screen()));
+    const BaseUnits base = FittingUnits(dialog, window.font(), WindowRoom(window.screen()));
     ClientArea& area = window.Client();
-    area.SetTemplateSize(TemplateSize(dialog, built.base));
+    area.SetTemplateSize(TemplateSize(dialog, base));
     QWidget* previousTabStop = nullptr;
     Made made;
     for (const ControlTemplate& c : dialog.controls) {
         QWidget* widget = MakeControl(c, &area, onClick, onDropDown);
         made.emplace_back(&c, widget);
-        widget->setGeometry(Geometry(c, widget, built.base));
+        widget->setGeometry(Geometry(c, widget, base));
         if (!c.visible) widget->setVisible(false);
         window.WatchKeys(widget);
         if (c.id != 0) {

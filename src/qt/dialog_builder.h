@@ -14,7 +14,6 @@
 class DialogWindow;
 
 struct BuiltDialog {
-    BaseUnits base;
     std::unordered_map<int, QWidget*> controls; // by control ID
 };
 

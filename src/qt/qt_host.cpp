@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,7 +44,7 @@ QColor ToColor(Rgb c)
 // installs stands in, so texts and metrics do not depend on fontconfig's pick.
 QFont DialogFont(const DialogTemplate& dialog)
 {
-    const QString face = QString::fromUtf8(dialog.fontFace.data(), qsizetype(dialog.fontFace.size()));
+    const QString face = FromUtf8(dialog.fontFace);
     QFont::insertSubstitutions(
         face, {QStringLiteral("SimSun"), QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Micro Hei")});
     QFont::insertSubstitutions(QStringLiteral("SimSun"),
@@ -105,7 +104,7 @@ int QtHost::RunModal(DialogProcedure& dialog)
     m_window = std::make_unique<DialogWindow>();
     DialogWindow& window = *m_window;
     if (m_screen) window.setScreen(m_screen);
-    window.setWindowTitle(QString::fromUtf8(t.caption.data(), qsizetype(t.caption.size())));
+    window.setWindowTitle(FromUtf8(t.caption));
     window.setFont(DialogFont(t));
     ApplyColours(&window);
 
@@ -192,7 +191,6 @@ Text QtHost::GetWindowText(int id) const
     if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQString(e->text());
     if (auto* v = qobject_cast<ReceiveTextView*>(w)) return FromQString(WithCrLf(v->Text()));
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return FromQString(FromEditing(e->toPlainText()));
-    if (auto* e = qobject_cast<QTextEdit*>(w)) return FromQString(WithCrLf(e->toPlainText()));
     if (auto* l = qobject_cast<QLabel*>(w)) return FromQString(l->text());
     if (auto* c = qobject_cast<QComboBox*>(w)) return FromQString(c->currentText());
     return {};
@@ -210,8 +208,6 @@ void QtHost::SetWindowText(int id, const Text& text)
         v->SetText(WithNewlines(ToDisplayQString(text)));
     else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
         e->setPlainText(ForEditing(s));
-    else if (auto* e = qobject_cast<QTextEdit*>(w))
-        e->setPlainText(WithNewlines(ToDisplayQString(text)));
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(s);
 }
@@ -352,8 +348,6 @@ std::unique_ptr<QMenu> QtHost::ContextMenu(int id)
     std::unique_ptr<QMenu> menu;
     if (auto* v = qobject_cast<ReceiveTextView*>(w)) v->ApplyPending(); // the menu acts on all of it
     if (auto* e = qobject_cast<QPlainTextEdit*>(w))
-        menu.reset(e->createStandardContextMenu());
-    else if (auto* e = qobject_cast<QTextEdit*>(w))
         menu.reset(e->createStandardContextMenu());
     else
         menu = std::make_unique<QMenu>(w);
@@ -503,22 +497,16 @@ void QtHost::ReleaseOpenBoxes()
 void QtHost::Serve()
 {
     while (DeliveryRequest* r = m_mailbox->Take()) {
-        switch (r->kind) {
-        case DeliveryRequest::Kind::Box:
+        if (r->kind == DeliveryRequest::Kind::Box) {
             OpenBoxFor(*r);
-            break;
-        case DeliveryRequest::Kind::Batch:
-            HandleBatch(r->batch, r->count, r->lParam);
-            m_mailbox->Complete(*r, 0);
-            // The next batch may already wait (the monitor thread reads one
-            // ahead): it is served on the next turn of the event loop, so
-            // timers, input and painting run between the batches of a flood.
-            if (m_mailbox->HasRequests()) return m_mailbox->Wake();
-            break;
-        case DeliveryRequest::Kind::Message:
-            m_mailbox->Complete(*r, m_dialog ? m_dialog->OnMessage(r->message, r->wParam, r->lParam) : 0);
-            break;
+            continue;
         }
+        const bool batch = r->kind == DeliveryRequest::Kind::Batch;
+        m_mailbox->Complete(*r, Handle(*r));
+        // The next batch may already wait (the monitor thread reads one
+        // ahead): it is served on the next turn of the event loop, so
+        // timers, input and painting run between the batches of a flood.
+        if (batch && m_mailbox->HasRequests()) return m_mailbox->Wake();
     }
     if (m_waitDepth > 0) {
         m_deferredPosted = true;
@@ -546,15 +534,17 @@ void QtHost::HandleBatch(const SentMessage* messages, size_t count, intptr_t lPa
 intptr_t QtHost::Request(DeliveryRequest& request)
 {
     if (!OnGuiThread()) return m_mailbox->Deliver(request);
-    switch (request.kind) {
-    case DeliveryRequest::Kind::Box:
-        ShowBox(request.text, request.caption, request.error);
-        return 0;
-    case DeliveryRequest::Kind::Batch:
+    if (request.kind != DeliveryRequest::Kind::Box) return Handle(request);
+    ShowBox(request.text, request.caption, request.error);
+    return 0;
+}
+
+// A message or a batch, on the GUI thread.
+intptr_t QtHost::Handle(const DeliveryRequest& request)
+{
+    if (request.kind == DeliveryRequest::Kind::Batch) {
         HandleBatch(request.batch, request.count, request.lParam);
         return 0;
-    case DeliveryRequest::Kind::Message:
-        break;
     }
     return m_dialog ? m_dialog->OnMessage(request.message, request.wParam, request.lParam) : 0;
 }

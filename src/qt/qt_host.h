@@ -136,6 +136,7 @@ class QtHost : public WindowHost
     void ReleaseOpenBoxes();
     void ApplyColours(QWidget* widget) const;
     intptr_t Request(DeliveryRequest& request);
+    intptr_t Handle(const DeliveryRequest& request);
     void ArmTimer(unsigned id, unsigned ms);
     void StopTimer(unsigned id);
     void TimerFired(unsigned id);

@@ -173,13 +173,15 @@ void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
         if (last) stop = text.size();
         const QStringView paragraph = QStringView(text).mid(start, stop - start);
         const bool joins = atStart ? last : first;
-        std::optional<std::vector<int>> cuts;
+        std::vector<int> cuts;
         if (!joins) {
-            cuts = m_wrapPoints.Cuts(paragraph);
-            if (!cuts) laidOut.push_back(int(continues.size()) - 1);
+            if (std::optional<std::vector<int>> found = m_wrapPoints.Cuts(paragraph))
+                cuts = std::move(*found);
+            else
+                laidOut.push_back(int(continues.size()) - 1);
         }
         int done = 0;
-        for (const int cut : cuts ? *cuts : std::vector<int>{}) {
+        for (const int cut : cuts) {
             laid += paragraph.mid(done, cut - done);
             laid += QChar::ParagraphSeparator;
             continues.push_back(true);
@@ -216,7 +218,7 @@ void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
     }
     CutInPlace(joined);
     for (const QTextBlock& b : toLayOut)
-        CutInPlace(b);
+        InsertCuts(b, LaidOutCuts(b));
     cursor.endEditBlock();
     m_ownEdit = false;
 }
@@ -237,14 +239,18 @@ void ReceiveTextView::SetText(const QString& text)
     m_positioning = false;
 }
 
-void ReceiveTextView::CutInPlace(QTextBlock block)
+void ReceiveTextView::CutInPlace(const QTextBlock& block)
 {
     std::optional<std::vector<int>> cuts = m_wrapPoints.Cuts(block.text());
-    if (!cuts) cuts = LaidOutCuts(block);
+    InsertCuts(block, cuts ? *cuts : LaidOutCuts(block));
+}
+
+void ReceiveTextView::InsertCuts(QTextBlock block, const std::vector<int>& cuts)
+{
     // From the last line up, so the earlier starts stay where they are.
     QTextCursor cut(document());
     const int base = block.position();
-    for (auto it = cuts->rbegin(); it != cuts->rend(); ++it) {
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
         cut.setPosition(base + *it);
         cut.insertBlock();
         cut.block().setUserState(kContinued);

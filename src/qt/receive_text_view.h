@@ -67,8 +67,9 @@ class ReceiveTextView : public QPlainTextEdit
     void Insert(End end, const QString& text);
     // Has the view painted again from `block` down.
     void RepaintFrom(const QTextBlock& block);
-    // Cuts one paragraph's piece where it wraps.
-    void CutInPlace(QTextBlock block);
+    // Cuts one paragraph's piece where it wraps, or at the offsets given.
+    void CutInPlace(const QTextBlock& block);
+    void InsertCuts(QTextBlock block, const std::vector<int>& cuts);
     // Where a piece wraps, from a layout of it (for characters only a layout can measure).
     std::vector<int> LaidOutCuts(QTextBlock block) const;
     void MeasureLineWidth();

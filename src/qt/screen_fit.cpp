@@ -21,7 +21,7 @@ QSize WindowRoom(const QScreen* screen)
 
 QSize TemplateSize(const DialogTemplate& dialog, const BaseUnits& base)
 {
-    return {MulDiv(dialog.width, base.cx, 4), MulDiv(dialog.height, base.cy, 8)};
+    return DialogUnitsToPixels({0, 0, dialog.width, dialog.height}, base).size();
 }
 
 BaseUnits FittingUnits(const DialogTemplate& dialog, const QFont& font, QSize room)

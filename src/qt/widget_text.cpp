@@ -7,12 +7,12 @@ namespace
 
 constexpr char16_t kCarriageReturnSymbol = 0x240D;
 
-QString FromUtf8(const std::string& utf8)
+} // namespace
+
+QString FromUtf8(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
-
-} // namespace
 
 QString ToQString(const Text& text)
 {

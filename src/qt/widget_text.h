@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <string_view>
+
+// UTF-8 (the program's own texts) as a string.
+QString FromUtf8(std::string_view utf8);
 // CP936 bytes as a string that FromQString turns back into the same bytes,
 // whatever they are (see encoding.h).
 QString ToQString(const Text& text);
