@@ -25,6 +25,13 @@ class Control
     void ResetContent() { m_host->ResetContent(m_id); }
     int GetCount() const { return m_host->GetCount(m_id); }
     Text GetLBText(int index) const { return m_host->GetLBText(m_id, index); }
+    // The first item with this text, or -1.
+    int FindItem(const Text& item) const
+    {
+        for (int i = 0; i < GetCount(); ++i)
+            if (GetLBText(i) == item) return i;
+        return -1;
+    }
     int GetCurSel() const { return m_host->GetCurSel(m_id); }
     void SetCurSel(int index) { m_host->SetCurSel(m_id, index); }
     void SetItemTip(int index, const Text& tip) { m_host->SetItemTip(m_id, index, tip); }

@@ -2,6 +2,8 @@
 // link made while the program runs shows up the next time the list opens.
 #include "app/config_dlg.h"
 
+#include <algorithm>
+
 void CConfigDlg::OnDropDown(int controlId)
 {
     // While a port is open the selector is disabled and the choice is in use.
@@ -16,11 +18,6 @@ void CConfigDlg::RefillPortSelector()
     const Text chosen = selected >= 0 ? m_cboPort.GetLBText(selected) : Text();
     m_cboPort.ResetContent();
     FillPortSelector();
-    int index = 0;
-    for (int i = 0; selected >= 0 && i < m_cboPort.GetCount(); ++i)
-        if (m_cboPort.GetLBText(i) == chosen) {
-            index = i;
-            break;
-        }
+    const int index = selected >= 0 ? std::max(0, m_cboPort.FindItem(chosen)) : 0;
     m_cboPort.SetCurSel(m_cboPort.GetCount() > 0 ? index : -1);
 }

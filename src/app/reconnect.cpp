@@ -100,9 +100,7 @@ void CConfigDlg::OnReconnectTimer(unsigned)
     // number is added to it.
     Text name;
     name.Format("COM%d", number);
-    int index = -1;
-    for (int i = 0; i < m_cboPort.GetCount() && index < 0; ++i)
-        if (m_cboPort.GetLBText(i).bytes() == name.bytes()) index = i;
+    int index = m_cboPort.FindItem(name);
     if (index < 0) index = m_cboPort.AddString(name);
     m_cboPort.SetCurSel(index);
     OnOpenClose();

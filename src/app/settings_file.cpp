@@ -42,13 +42,6 @@ bool IsPeriod(const Text& text)
     return AtoI(text) > 0;
 }
 
-int IndexOfItem(const Control& list, const Text& item)
-{
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (list.GetLBText(i) == item) return i;
-    return -1;
-}
-
 } // namespace
 
 void CConfigDlg::RestoreSettings()
@@ -71,7 +64,7 @@ void CConfigDlg::RestoreSettings()
 void CConfigDlg::ApplySetting(const Text& key, const Text& value)
 {
     if (key == Text("port")) {
-        if (const int index = IndexOfItem(m_cboPort, value); index >= 0) m_cboPort.SetCurSel(index);
+        if (const int index = m_cboPort.FindItem(value); index >= 0) m_cboPort.SetCurSel(index);
     } else if (key == Text("baud")) {
         for (int i = 0; i < 3; ++i)
             if (value == Text(kBaudRates[i])) m_cboBaud.SetCurSel(i);

@@ -26,6 +26,16 @@ int CountLines(const Text& text)
     return lines;
 }
 
+// The lines of `before` followed by `after`, from those of each: a CR that
+// ends one and an LF that starts the other are one break, not two.
+int JoinedLines(int before, const Text& first, const Text& second, int after)
+{
+    const std::string& a = first.bytes();
+    const std::string& b = second.bytes();
+    const bool oneBreak = !a.empty() && a.back() == '\r' && !b.empty() && b.front() == '\n';
+    return before + after - 1 - (oneBreak ? 1 : 0);
+}
+
 } // namespace
 
 HeadlessHost::HeadlessHost(EventLoop& loop) : m_loop(loop)
@@ -35,6 +45,7 @@ HeadlessHost::HeadlessHost(EventLoop& loop) : m_loop(loop)
         Control c;
         c.list = t.kind == ControlKind::DropDownList;
         c.text = Ui(t.caption);
+        c.lines = CountLines(c.text);
         c.visible = t.visible;
         for (std::string_view item : t.items)
             c.items.push_back(Ui(item));
@@ -117,7 +128,10 @@ Text HeadlessHost::GetWindowText(int id) const
 
 void HeadlessHost::SetWindowText(int id, const Text& text)
 {
-    if (Control* c = Find(id)) c->text = text;
+    if (Control* c = Find(id)) {
+        c->text = text;
+        c->lines = CountLines(text);
+    }
 }
 
 void HeadlessHost::EnableWindow(int id, bool enable)
@@ -201,6 +215,7 @@ void HeadlessHost::InsertAtStart(int id, const Text& text)
 {
     Control* c = Find(id);
     if (!c) return;
+    c->lines = JoinedLines(CountLines(text), text, c->text, c->lines);
     c->text = text + c->text;
     if (id == IDC_RX_VIEW) m_log.push_back(text);
 }
@@ -209,6 +224,7 @@ void HeadlessHost::AppendAtEnd(int id, const Text& text)
 {
     Control* c = Find(id);
     if (!c) return;
+    c->lines = JoinedLines(c->lines, c->text, text, CountLines(text));
     c->text += text;
     if (id == IDC_RX_VIEW && m_frameSink) m_frameSink(Frame{text, m_frameFirstByte, m_frameLastByte});
 }
@@ -216,7 +232,7 @@ void HeadlessHost::AppendAtEnd(int id, const Text& text)
 int HeadlessHost::GetLineCount(int id) const
 {
     const Control* c = Find(id);
-    return c ? CountLines(c->text) : 1;
+    return c ? c->lines : 1;
 }
 
 void HeadlessHost::SetTimer(unsigned id, unsigned ms)

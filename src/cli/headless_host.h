@@ -92,6 +92,7 @@ class HeadlessHost : public WindowHost
     struct Control {
         bool list = false; // a drop-down list: its text is the selected item
         Text text;
+        int lines = 1; // of text, kept as it changes: the dialog asks once a frame
         bool enabled = true;
         bool visible = true;
         int check = 0;

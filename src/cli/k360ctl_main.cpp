@@ -1,4 +1,5 @@
 // k360ctl: the radio procedures of the k360 dialog, from the command line.
+#include "app/command_line.h"
 #include "cli/commands.h"
 #include "cli/usage.h"
 #include "platform/port_names.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-
-constexpr const char* kVersion = "1.0.0.1";
 
 int UsageError(const std::string& why)
 {
@@ -85,7 +84,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (parser.isSet(version)) {
-        std::printf("k360ctl %s\n", kVersion);
+        std::printf("%s\n", ProgramVersion("k360ctl").c_str());
         return kExitOk;
     }
 

@@ -1,5 +1,6 @@
 #include "cli/monitor.h"
 
+#include "cli/radio_settings.h"
 #include "platform/encoding.h"
 #include "terminal/hex_codec.h"
 
@@ -12,11 +13,6 @@ namespace
 
 constexpr unsigned kLinkStartTimer = 2;
 constexpr unsigned kInputRetryMs = 2;
-
-int BaudIndex(int baud)
-{
-    return baud == 38400 ? 2 : baud == 19200 ? 1 : 0;
-}
 
 // One line per frame: line breaks and other control bytes are shown escaped.
 std::string Escaped(const std::string& utf8)
@@ -38,15 +34,6 @@ std::string Escaped(const std::string& utf8)
         } else
             out += static_cast<char>(c);
     }
-    return out;
-}
-
-std::string HexPairs(const std::string& bytes)
-{
-    std::string out;
-    for (unsigned char c : bytes)
-        out += HexForm(c).bytes();
-    if (!out.empty()) out.pop_back();
     return out;
 }
 
@@ -81,7 +68,7 @@ std::string Monitor::Open()
     const std::string name = "COM" + std::to_string(m_options.port);
     m_host.ResetContent(IDC_PORT);
     m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(name)));
-    m_host.SetCurSel(IDC_BAUD, BaudIndex(m_options.baud));
+    m_host.SetCurSel(IDC_BAUD, SerialBaudIndex(m_options.baud));
     const size_t boxes = m_host.Boxes().size();
     m_host.Click(IDC_OPEN_CLOSE);
     const std::vector<HeadlessHost::Box> now = m_host.Boxes();
@@ -124,7 +111,9 @@ void Monitor::SendNow(const std::string& utf8Line)
         sent.assign(bytes.begin(), bytes.begin() + n);
     }
     const int64_t now = m_host.Loop().Now();
-    Emit(now, now, "TX", m_options.hex ? HexPairs(sent) : Escaped(Cp936ToUtf8(sent)));
+    Emit(now, now, "TX",
+         m_options.hex ? HexPairs(reinterpret_cast<const uint8_t*>(sent.data()), sent.size())
+                       : Escaped(Cp936ToUtf8(sent)));
 }
 
 void Monitor::OnFrame(const HeadlessHost::Frame& frame)

@@ -4,7 +4,6 @@
 #include "platform/encoding.h"
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -19,12 +18,6 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnStopSignal(int)
 {
     g_stop = 1;
-}
-
-int64_t WallMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 // Standard input, line by line, handed to the loop; at its end the monitor
@@ -61,7 +54,7 @@ int RunMonitor(const MonitorOptions& options)
     {
         CConfigDlg dlg(host);
         host.Start(dlg);
-        Monitor monitor(host, dlg, options, WallMs(), [&log](const std::string& line) {
+        Monitor monitor(host, dlg, options, host.WallClockMs(), [&log](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
             if (log.is_open()) log << line << '\n' << std::flush;

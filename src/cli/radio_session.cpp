@@ -24,11 +24,6 @@ int AirBaudIndex(int airBaud)
     return airBaud == 19200 ? 1 : 0;
 }
 
-int SerialBaudIndex(int serialBaud)
-{
-    return serialBaud == 38400 ? 2 : serialBaud == 19200 ? 1 : 0;
-}
-
 // The step a procedure is at, by the timer it waits for.
 std::string StepWord(unsigned timer)
 {
@@ -53,10 +48,7 @@ bool FrequenciesDiffer(const RadioSettings& a, const RadioSettings& b)
 
 } // namespace
 
-RadioSession::RadioSession(EventLoop& loop, int port)
-    : m_loop(loop), m_port(port), m_host(loop), m_dlg(m_host)
-{
-}
+RadioSession::RadioSession(EventLoop& loop, int port) : m_port(port), m_host(loop), m_dlg(m_host) {}
 
 RadioSession::~RadioSession()
 {

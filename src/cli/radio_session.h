@@ -27,7 +27,6 @@ class RadioSession
     RadioSession(const RadioSession&) = delete;
     RadioSession& operator=(const RadioSession&) = delete;
 
-    int Port() const { return m_port; }
     std::string PortName() const { return "COM" + std::to_string(m_port); }
 
     // Jobs (call one, then Poll until Finished).
@@ -46,9 +45,6 @@ class RadioSession
     const RadioSettings& After() const { return m_after; }
     // A short word for the step in progress ("scan 19200", "program 3/8").
     std::string Progress() const;
-
-    HeadlessHost& Host() { return m_host; }
-    CConfigDlg& Dialog() { return m_dlg; }
 
   private:
     using Step = std::function<void()>;
@@ -71,14 +67,12 @@ class RadioSession
                      const char* failure);
     void ClosePort();
 
-    EventLoop& m_loop;
     int m_port;
     HeadlessHost m_host; // outlives the dialog: the port's destructor serves its deliveries
     CConfigDlg m_dlg;
     std::deque<Step> m_steps;
     size_t m_logMark = 0;
     size_t m_boxMark = 0;
-    bool m_started = false;
     bool m_finished = false;
     std::string m_failure;
     std::string m_stage;

@@ -14,6 +14,12 @@ struct RadioSettings {
 
 // Field names, as a profile names them.
 std::string FrequencyFieldName(int channel); // "frequencies_mhz/channel_<n>"
+// A serial rate's place in the dialog's lists of rates (9600 for any other).
+inline int SerialBaudIndex(int serialBaud)
+{
+    return serialBaud == 38400 ? 2 : serialBaud == 19200 ? 1 : 0;
+}
+
 inline constexpr const char* kSerialBaudField = "serial_baud";
 inline constexpr const char* kChannelField = "channel";
 inline constexpr const char* kAirBaudField = "air_baud";

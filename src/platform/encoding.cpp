@@ -37,11 +37,6 @@ constexpr CodeRange kUnassigned[] = {{0xA2AB, 0xA2B0}, {0xA2E3, 0xA2E4}, {0xA2EF
                                      {0xD7FA, 0xD7FE}, {0xFE50, 0xFE7E}, {0xFE80, 0xFEA0}};
 constexpr char32_t kUnassignedBase = 0xE766;
 
-bool IsLead(unsigned b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
 bool IsTrail(unsigned b)
 {
     return b >= 0x40 && b <= 0xFE && b != 0x7F;
@@ -169,7 +164,7 @@ std::string Cp936ToUtf8(std::string_view cp936, LoneBytes lone)
         const unsigned b = p[i];
         char32_t c = b < 0x80 ? b : b == 0x80 ? kEuro : kBroken;
         size_t used = 1;
-        if (IsLead(b) && i + 1 < n && IsTrail(p[i + 1])) {
+        if (IsCp936LeadByte(b) && i + 1 < n && IsTrail(p[i + 1])) {
             if (const char32_t pair = page.Pair(b, p[i + 1]); pair != 0) {
                 c = pair;
                 used = 2;
@@ -205,4 +200,9 @@ std::string Utf8ToCp936(std::string_view utf8)
         }
     }
     return out;
+}
+
+bool IsCp936LeadByte(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
 }

@@ -19,3 +19,5 @@ enum class LoneBytes {
 std::string Cp936ToUtf8(std::string_view cp936, LoneBytes lone = LoneBytes::Replace);
 // Characters CP936 cannot hold become '?'; so does each broken piece of UTF-8.
 std::string Utf8ToCp936(std::string_view utf8);
+// A byte that starts a two-byte CP936 character when a trail byte follows it.
+bool IsCp936LeadByte(unsigned char b);

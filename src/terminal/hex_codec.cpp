@@ -36,6 +36,16 @@ Text HexForm(uint8_t byte)
     return Text(form, 3);
 }
 
+std::string HexPairs(const uint8_t* bytes, size_t count)
+{
+    std::string text;
+    text.reserve(count * 3);
+    for (size_t i = 0; i < count; ++i)
+        text += HexForm(bytes[i]).bytes();
+    if (!text.empty()) text.pop_back(); // the space after the last byte
+    return text;
+}
+
 Text TextForm(uint8_t byte)
 {
     if (byte == 0) return Text();

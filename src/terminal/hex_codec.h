@@ -4,7 +4,9 @@
 
 #include "platform/text.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Parses pairs of hex digits separated by any number of spaces into out and
 // returns how many bytes it stored. Parsing stops silently at the first pair
@@ -17,5 +19,7 @@ int HexDigitValue(char c);
 
 // "%02X ": two upper-case digits and a space, always three characters.
 Text HexForm(uint8_t byte);
+// The bytes in hex form, one space between pairs: "55 AA 03".
+std::string HexPairs(const uint8_t* bytes, size_t count);
 // "%c": the byte itself; the zero byte gives an empty text.
 Text TextForm(uint8_t byte);

@@ -8,6 +8,7 @@
 // the frame's line break and the auto-clear rule stay with the frame: the
 // rule is applied once, when the frame's first text enters the view.
 #include "app/config_dlg.h"
+#include "platform/encoding.h"
 #include "terminal/hex_codec.h"
 
 namespace
@@ -21,11 +22,6 @@ constexpr int kShowChunk = 4096;
 // A view of this many lines or more is emptied before the next frame goes in.
 constexpr int kAutoClearLines = 21;
 
-bool IsLeadByte(uint8_t b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
 // How many bytes at the end of a running frame's text must wait for the rest:
 // the first half of a CP936 character, or a CR whose LF may follow. Shown
 // alone, either would appear otherwise than within its frame.
@@ -33,7 +29,7 @@ int HeldBack(const std::string& text)
 {
     size_t i = 0;
     while (i < text.size()) {
-        if (IsLeadByte(static_cast<uint8_t>(text[i]))) {
+        if (IsCp936LeadByte(static_cast<unsigned char>(text[i]))) {
             if (i + 1 == text.size()) return 1;
             i += 2;
         } else {

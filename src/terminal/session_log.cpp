@@ -22,16 +22,6 @@ std::tm LocalTime(int64_t msSinceEpoch, int& ms)
     return local ? *local : std::tm{};
 }
 
-std::string HexText(const uint8_t* bytes, size_t count)
-{
-    std::string text;
-    text.reserve(count * 3);
-    for (size_t i = 0; i < count; ++i)
-        text += HexForm(bytes[i]).bytes();
-    if (!text.empty()) text.pop_back(); // the space after the last byte
-    return text;
-}
-
 // A log text is one line of the view: its line end goes, and a break inside
 // it (none is expected) would split the entry, so it becomes a space.
 std::string OneLine(const Text& cp936)
@@ -119,7 +109,7 @@ void SessionLog::Stop()
 
 bool SessionLog::Frame(int64_t atMs, LogEntry direction, const uint8_t* bytes, size_t count)
 {
-    return Write(atMs, direction, HexText(bytes, count));
+    return Write(atMs, direction, HexPairs(bytes, count));
 }
 
 bool SessionLog::Line(int64_t atMs, const Text& cp936)
