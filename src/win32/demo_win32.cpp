@@ -29,9 +29,7 @@ BOOL CALLBACK FindBox(HWND w, LPARAM p)
     auto* search = reinterpret_cast<BoxSearch*>(p);
     DWORD process = 0;
     GetWindowThreadProcessId(w, &process);
-    wchar_t cls[16] = {};
-    GetClassNameW(w, cls, 16);
-    if (process == GetCurrentProcessId() && lstrcmpW(cls, L"#32770") == 0 && w != search->owner &&
+    if (process == GetCurrentProcessId() && IsClassName(w, L"#32770") && w != search->owner &&
         IsWindowVisible(w)) {
         search->box = w;
         return FALSE;

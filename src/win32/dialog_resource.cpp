@@ -1,5 +1,7 @@
 #include "win32/dialog_resource.h"
 
+#include "win32/widget_text_win32.h"
+
 #include <windows.h>
 
 namespace
@@ -98,15 +100,6 @@ int TemplateWidth(const ControlTemplate& c)
 }
 
 } // namespace
-
-std::wstring WideFromUtf8(std::string_view utf8)
-{
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 std::vector<unsigned short> BuildDialogResource(const DialogTemplate& dialog,
                                                 const std::wstring& richEditClass)

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-std::wstring WideFromUtf8(std::string_view utf8);
 // The words of the template, DWORD-aligned from the start of the vector.
 std::vector<unsigned short> BuildDialogResource(const DialogTemplate& dialog,
                                                 const std::wstring& richEditClass);

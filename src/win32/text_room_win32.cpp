@@ -1,5 +1,6 @@
 #include "win32/text_room_win32.h"
 
+#include "win32/widget_text_win32.h"
 #include "win32/windows_api.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@ struct Child {
     HWND window;
     RECT rect; // in the dialog's client coordinates
 };
-
-bool IsClassName(HWND w, const wchar_t* name)
-{
-    wchar_t cls[64] = {};
-    GetClassNameW(w, cls, 64);
-    return lstrcmpiW(cls, name) == 0;
-}
 
 bool IsLabel(HWND w)
 {
@@ -54,9 +48,7 @@ std::vector<Child> Children(HWND dialog)
 // The text's extent with the control's font; wrapped at width when width > 0.
 SIZE TextExtent(HWND control, int width)
 {
-    const int n = GetWindowTextLengthW(control);
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    text.resize(static_cast<size_t>(std::max(0, GetWindowTextW(control, text.data(), n + 1))));
+    const std::wstring text = ControlText(control);
     HDC dc = GetDC(control);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
     RECT r{0, 0, width > 0 ? width : 0x7FFF, 0};

@@ -53,25 +53,9 @@ std::wstring LoadRichEdit()
     return L"EDIT";
 }
 
-std::wstring ControlText(HWND w)
-{
-    const int n = GetWindowTextLengthW(w);
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    const int got = GetWindowTextW(w, text.data(), n + 1);
-    text.resize(static_cast<size_t>(got > 0 ? got : 0));
-    return text;
-}
-
-bool IsClass(HWND w, const wchar_t* name)
-{
-    wchar_t cls[64] = {};
-    GetClassNameW(w, cls, 64);
-    return lstrcmpiW(cls, name) == 0;
-}
-
 bool IsRichEdit(HWND w)
 {
-    return IsClass(w, L"RICHEDIT50W") || IsClass(w, L"RichEdit20W");
+    return IsClassName(w, L"RICHEDIT50W") || IsClassName(w, L"RichEdit20W");
 }
 
 // Every line break as CR LF, as an edit control keeps them.
@@ -138,7 +122,7 @@ void WidenForCaption(HWND box)
                  SWP_NOZORDER | SWP_NOACTIVATE);
     GetClientRect(box, &client);
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsClass(child, L"Button")) continue;
+        if (!IsClassName(child, L"Button")) continue;
         RECT r{};
         GetWindowRect(child, &r);
         MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
@@ -151,7 +135,7 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE && t_boxProc == nullptr) {
         HWND box = reinterpret_cast<HWND>(wParam);
-        if (IsClass(box, L"#32770")) {
+        if (IsClassName(box, L"#32770")) {
             t_boxProc = reinterpret_cast<WNDPROC>(
                 SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BoxProc)));
             WidenForCaption(box);
