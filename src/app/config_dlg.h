@@ -209,7 +209,6 @@ class CConfigDlg : public DialogProcedure
     std::vector<uint8_t> m_rxFrame; // the running frame's bytes, while logging
     // Reopening when the device comes back: off until the user turns it on.
     bool m_bAutoReopen = false;
-    bool m_bWatchingReturn = false;
     PortIdentity m_openedPort;
 
   private:

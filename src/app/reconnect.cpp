@@ -58,10 +58,7 @@ int FindReturnedPort(const PortIdentity& lost, const std::vector<SerialPortName>
 void CConfigDlg::OnToggleAutoReopen()
 {
     m_bAutoReopen = !m_bAutoReopen;
-    if (!m_bAutoReopen && m_bWatchingReturn) {
-        Host().KillTimer(kReconnectTimer);
-        m_bWatchingReturn = false;
-    }
+    if (!m_bAutoReopen) Host().KillTimer(kReconnectTimer);
     SetupViewMenu();
 }
 
@@ -76,7 +73,6 @@ void CConfigDlg::RememberOpenedPort()
 void CConfigDlg::WatchForReturn()
 {
     if (!m_bAutoReopen || m_openedPort.number == 0) return;
-    m_bWatchingReturn = true;
     Host().SetTimer(kReconnectTimer, kLookEveryMs);
 }
 
@@ -84,10 +80,7 @@ void CConfigDlg::OnReconnectTimer(unsigned)
 {
     Host().KillTimer(kReconnectTimer);
     // Opened by hand meanwhile, or the option was turned off: nothing to do.
-    if (!m_bWatchingReturn || !m_bAutoReopen || m_bPortOpen == 1) {
-        m_bWatchingReturn = false;
-        return;
-    }
+    if (!m_bAutoReopen || m_bPortOpen == 1) return;
     std::vector<SerialPortName> ports;
     if (!m_portList.Enumerate(ports)) ports.clear();
     const int number = FindReturnedPort(m_openedPort, ports, DescribeWith(m_portList));
@@ -95,7 +88,6 @@ void CConfigDlg::OnReconnectTimer(unsigned)
         Host().SetTimer(kReconnectTimer, kLookEveryMs);
         return;
     }
-    m_bWatchingReturn = false;
     // The selector names the port that opens: an adapter back under another
     // number is added to it.
     Text name;
