@@ -207,6 +207,60 @@ class RadioOnPty
     std::thread m_thread;
 };
 
+// The device goes amid a flood the program is showing, while the monitor
+// thread hands batches over one ahead of the one being handled: the port
+// ends closed, nothing hangs, and what the flood started is all gone.
+TEST_F(Unplug, TheDeviceGoingAmidAFloodEndsClosedWithoutAHangOrALeak)
+{
+    Pty device;
+    ASSERT_TRUE(device.Ok());
+    device.HoldNumber();
+    Link(device.SlavePath());
+    std::atomic<bool> linked{false}, gone{false};
+    // The radio answers until the link is up, then the line floods for a
+    // while and the device is pulled in the middle of it.
+    std::thread radio([&] {
+        RadioModel model;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!linked && std::chrono::steady_clock::now() < limit) {
+            pollfd p = {device.Master(), POLLIN, 0};
+            if (poll(&p, 1, 1) <= 0) continue;
+            for (const RadioModel::Reply& reply : model.Receive(device.TakeAvailable(), 9600))
+                [[maybe_unused]] ssize_t n = write(device.Master(), reply.bytes.data(), reply.bytes.size());
+        }
+        const std::vector<uint8_t> chunk(4096, 0x41);
+        const auto pull = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < pull) {
+            pollfd p = {device.Master(), POLLOUT, 0};
+            if (poll(&p, 1, 5) > 0) [[maybe_unused]]
+                ssize_t n = write(device.Master(), chunk.data(), chunk.size());
+        }
+        device.HangUp();
+        gone = true;
+    });
+    bool ended = false;
+    int fds = 0, tasks = 0;
+    RunProgram([&] {
+        fds = TerminalsOpen();
+        tasks = ThreadsRunning();
+        BoxDismisser boxes([] { return 100; });
+        Widget<QCheckBox>(IDC_TEXT_DISPLAY)->setChecked(false);
+        Click(IDC_OPEN_CLOSE);
+        linked = WaitUntil([&] { return host->Control(IDC_READ)->isEnabled(); }, 20000);
+        ended = WaitUntil([&] { return gone.load() && !boxes.BoxUp() && Closed(); }, 20000);
+        linked = true;
+        if (!Closed()) Click(IDC_OPEN_CLOSE);
+        radio.join();
+        // Less the device's end and the radio's thread, which the test itself ends.
+        WaitUntil([&] { return ThreadsRunning() <= tasks - 1; }, 5000);
+        EXPECT_EQ(TerminalsOpen(), fds - 1);
+        EXPECT_EQ(ThreadsRunning(), tasks - 1);
+        EXPECT_FALSE(host->GetWindowText(IDC_RX_VIEW).bytes().empty()) << "the flood was shown";
+    });
+    if (radio.joinable()) radio.join();
+    EXPECT_TRUE(ended) << "the port did not end closed";
+}
+
 // Cycles of open, link, read and programming on compressed time (200 times
 // faster: a 500 ms reply window is 2.5 ms), the device pulled at a random
 // moment and every box closed after a random 0 to 1 s, compressed alike.
