@@ -188,6 +188,7 @@ void CConfigDlg::OnDestroy()
     for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         m_host.KillTimer(id);
     m_host.KillTimer(kReconnectTimer);
+    m_outcomes.End(Ending::PortClosed); // a procedure the closing window cut short
     m_sessionLog.Stop();
     m_comPort.RequestClose();
 }

@@ -13,6 +13,7 @@
 #include "ports/port_list.h"
 #include "radio/button_lock.h"
 #include "radio/frames.h"
+#include "radio/procedure_outcome.h"
 #include "serial/com_port.h"
 #include "terminal/session_log.h"
 
@@ -92,9 +93,16 @@ class CConfigDlg : public DialogProcedure
     int ReplyMatches(const ReplyPattern& pattern); // with the pattern's minimum length
 
     // --- One radio procedure at a time (radio/procedure_lock.cpp) ---
-    void BeginRadioProcedure();
-    void EndRadioProcedure();
+    // Begin starts the procedure's outcome; End hands it to the observer.
+    void BeginRadioProcedure(Procedure procedure);
+    void EndRadioProcedure(Ending ending = Ending::Completed);
     bool RadioProcedureRunning() const;
+    // Called with each procedure's outcome when it ends (radio/procedure_outcome.h).
+    void SetOutcomeObserver(OutcomeObserver observer) { m_outcomes.SetObserver(std::move(observer)); }
+    const ProcedureOutcome& LastOutcome() const { return m_outcomes.Last(); }
+    // The steps' judgements, as the steps make them.
+    void NoteStep(Step step, Verdict verdict, int index = 0) { m_outcomes.Note(step, verdict, index); }
+    RadioValues& OutcomeValues() { return m_outcomes.Values(); }
     void EnableRadioButton(Control& button, bool enable); // kept until the procedure ends
 
     // --- Link establishment (radio/link.cpp): timers 2-9 ---
@@ -198,6 +206,7 @@ class CConfigDlg : public DialogProcedure
     int m_bAutoSend = 0;
     int m_hIcon = 0;
     RadioButtonLock m_radioLock;
+    OutcomeRecorder m_outcomes;
     // The running frame: timer 11 armed; part of it already in the view.
     bool m_bShowArmed = false;
     bool m_bFrameShown = false;

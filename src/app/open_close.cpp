@@ -57,7 +57,7 @@ void CConfigDlg::OnOpenClose()
             m_bPortOpen = 1;
             // Link establishment takes over from here; the test buttons keep
             // their state until it decides.
-            BeginRadioProcedure();
+            BeginRadioProcedure(Procedure::Link);
             Host().SetTimer(kLinkStartTimer, kLinkStartMs);
             return;
         }
@@ -82,7 +82,7 @@ void CConfigDlg::OnOpenClose()
         Host().KillTimer(id);
     ForgetRunningFrame();
     m_bPortOpen = 0;
-    EndRadioProcedure();
+    EndRadioProcedure(Ending::PortClosed);
     DisableLinkControls();
     ResetTestButtons();
 }

@@ -34,7 +34,8 @@ void ReopenAndProbe(CConfigDlg& dlg, int baud, unsigned nextTimer)
     if (!dlg.ReopenPort(baud)) {
         // The flag keeps its value: the user closes the port to start again.
         // The buttons are as they were before the open.
-        dlg.EndRadioProcedure();
+        dlg.NoteStep(Step::RateScan, Verdict::PortFailed);
+        dlg.EndRadioProcedure(Ending::PortFailed);
         dlg.Host().MessageBox(Ui("检测波特率时，打开串口失败"));
         return;
     }
@@ -47,6 +48,8 @@ void ReopenAndProbe(CConfigDlg& dlg, int baud, unsigned nextTimer)
 void RateFound(CConfigDlg& dlg, const ScanRate& rate)
 {
     dlg.LogAtTop(Ui(rate.found));
+    dlg.NoteStep(Step::RateScan, Verdict::Ok);
+    dlg.OutcomeValues().serialBaud = rate.baud;
     dlg.m_cboBaud.SetCurSel(rate.selectorIndex);
     dlg.m_nRetries = kRetryBudget;
 }
@@ -54,6 +57,8 @@ void RateFound(CConfigDlg& dlg, const ScanRate& rate)
 void LinkUp(CConfigDlg& dlg)
 {
     dlg.LogAtTop(Ui("电台连通\r\n"));
+    dlg.NoteStep(Step::LinkCheck, Verdict::Ok);
+    dlg.OutcomeValues().serialBaud = dlg.m_nBaud;
     dlg.m_bRadioBusy = 0;
     dlg.EndRadioProcedure();
     for (Control* c : {&dlg.m_btnSwitchRadioBaud, &dlg.m_btnSwitchChannel, &dlg.m_btnRead, &dlg.m_btnSet})
@@ -69,6 +74,7 @@ void LinkUp(CConfigDlg& dlg)
 void LinkFailed(CConfigDlg& dlg)
 {
     dlg.LogAtTop(Ui("电台连接失败\r\n"));
+    dlg.NoteStep(Step::LinkCheck, Verdict::NoReply);
     dlg.m_bRadioBusy = 0;
     dlg.EndRadioProcedure();
     for (Control* c : {&dlg.m_chkTextDisplay, &dlg.m_chkTextSend, &dlg.m_chkAutoSend})
@@ -109,6 +115,7 @@ void JudgeLastRate(CConfigDlg& dlg)
         return;
     }
     dlg.LogAtTop(Ui("检测波特率失败\r\n"));
+    dlg.NoteStep(Step::RateScan, Verdict::NoReply);
     dlg.m_nRetries = kRetryBudget;
     dlg.m_strRx.Empty();
     dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);

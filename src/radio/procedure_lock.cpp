@@ -4,15 +4,18 @@
 // disabled, and a click that still arrives does nothing.
 #include "app/config_dlg.h"
 
-void CConfigDlg::BeginRadioProcedure()
+void CConfigDlg::BeginRadioProcedure(Procedure procedure)
 {
+    if (!m_radioLock.Running()) m_outcomes.Begin(procedure);
     m_radioLock.Begin({&m_btnRead, &m_btnSet, &m_btnSwitchRadioBaud, &m_btnSwitchChannel, &m_btnSwitchAirBaud,
                        &m_btnStartTest, &m_btnStopTest});
 }
 
-void CConfigDlg::EndRadioProcedure()
+void CConfigDlg::EndRadioProcedure(Ending ending)
 {
     m_radioLock.End();
+    // Last: the observer sees the buttons as the procedure leaves them.
+    m_outcomes.End(ending);
 }
 
 bool CConfigDlg::RadioProcedureRunning() const

@@ -44,7 +44,10 @@ Text ChannelResult(int k, bool acknowledged)
 void JudgeChannel(CConfigDlg& dlg, int k)
 {
     dlg.TakeReplyText();
-    dlg.LogAtTop(ChannelResult(k, dlg.ReplyMatches(reply::kAck)));
+    const bool acknowledged = dlg.ReplyMatches(reply::kAck) != 0;
+    dlg.LogAtTop(ChannelResult(k, acknowledged));
+    dlg.NoteStep(Step::ProgramChannel, acknowledged ? Verdict::Ok : Verdict::NoReply, k);
+    if (acknowledged) dlg.OutcomeValues().programmedMhz[static_cast<size_t>(k - 1)] = dlg.m_dFreq[k - 1];
 }
 
 // The frame carries the frequency brought down to the 25 kHz grid, and that
@@ -80,7 +83,7 @@ void CConfigDlg::OnSetFrequencies()
     // A file that cannot be written does not stop the programming.
     SaveFrequencies();
     // The read-back's last step ends the procedure.
-    BeginRadioProcedure();
+    BeginRadioProcedure(Procedure::Program);
     Host().SetTimer(kSteps[0].timer, kFirstStepMs);
     m_bRadioBusy = 1;
     m_strRx.Empty();

@@ -6,6 +6,7 @@
 #include "radio/reply_frame.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace
@@ -29,6 +30,7 @@ void JudgeProbe(CConfigDlg& dlg)
     dlg.TakeReplyText();
     const bool answered = dlg.ProbeAnswered();
     dlg.LogAtTop(Ui(answered ? "电台连通\r\n" : "电台连接失败\r\n"));
+    dlg.NoteStep(Step::Probe, answered ? Verdict::Ok : Verdict::NoReply);
 }
 
 // The channel digit follows the pattern. The window is accepted only when the
@@ -39,6 +41,7 @@ void JudgeChannel(CConfigDlg& dlg)
     dlg.TakeReplyText();
     if (!dlg.ReplyMatches(reply::kChannel)) {
         dlg.LogAtTop(Ui("读取通道失败\r\n"));
+        dlg.NoteStep(Step::ReadChannel, Verdict::NoReply);
         return;
     }
     // The head ends with the character right after the pattern.
@@ -47,13 +50,17 @@ void JudgeChannel(CConfigDlg& dlg)
     const int v = AtoI(head);
     if (v < 48 || v > 56) {
         dlg.LogAtTop(Ui("读取通道错误\r\n"));
+        dlg.NoteStep(Step::ReadChannel, Verdict::OutOfRange);
         return;
     }
     const Text digit = head.Right(1);
     dlg.LogAtTop(Ui("当前通道：") + digit + Ui("通道\r\n"));
     // 0, 9 or a hex letter names no channel: the selector is left with none.
     const int index = AtoI(digit) - 1;
-    dlg.m_cboChannel.SetCurSel(index >= 0 && index < dlg.m_cboChannel.GetCount() ? index : -1);
+    const bool named = index >= 0 && index < dlg.m_cboChannel.GetCount();
+    dlg.m_cboChannel.SetCurSel(named ? index : -1);
+    dlg.NoteStep(Step::ReadChannel, named ? Verdict::Ok : Verdict::OutOfRange);
+    if (named) dlg.OutcomeValues().channel = index + 1;
 }
 
 void JudgeFrequencies(CConfigDlg& dlg)
@@ -61,6 +68,7 @@ void JudgeFrequencies(CConfigDlg& dlg)
     dlg.TakeReplyText();
     if (!dlg.ReplyMatches(reply::kFrequencies)) {
         dlg.LogAtTop(Ui("读取频率失败\r\n"));
+        dlg.NoteStep(Step::ReadFrequencies, Verdict::NoReply);
         return;
     }
     g_strReply = g_strReply.Mid(FindReply(g_strReply, reply::kFrequencies.text));
@@ -69,17 +77,21 @@ void JudgeFrequencies(CConfigDlg& dlg)
                 static_cast<size_t>(std::min(g_strReply.GetLength(), kFrequencyTextLength)));
 
     dlg.m_strNum.Empty();
+    std::array<double, kChannels> read{};
     for (int i = 1; i <= kChannels; ++i) {
         // Channel i's field starts at data byte 1 + 3(i-1): its first two
         // digits and the next one hold N.
         const int at = 15 + 9 * (i - 1);
         const double mhz = DecodeFrequencyField(text[at], text[at + 1], text[at + 3]);
+        read[static_cast<size_t>(i - 1)] = mhz;
         dlg.m_strFreq[i - 1].Format("%.4f", mhz);
         dlg.m_strNum += FormatText("%d", i) + Ui("通道频率：") + dlg.m_strFreq[i - 1] + "\r\n";
     }
     dlg.LogAtTop(dlg.m_strNum);
     for (int i = 0; i < kChannels; ++i)
         dlg.m_editFreq[i].SetWindowText(dlg.m_strFreq[i]);
+    dlg.NoteStep(Step::ReadFrequencies, Verdict::Ok);
+    dlg.OutcomeValues().frequenciesMhz = read;
 }
 
 // 0 for 9600, 1 for 19200, -1 for neither. Of two whole answers the first
@@ -101,12 +113,15 @@ void JudgeAirBaud(CConfigDlg& dlg)
     if (answer == 0) {
         dlg.m_cboAirBaud.SetCurSel(0);
         dlg.LogAtTop(Ui("空中波特率为9600\r\n"));
+        dlg.OutcomeValues().airBaud = 9600;
     } else if (answer == 1) {
         dlg.m_cboAirBaud.SetCurSel(1);
         dlg.LogAtTop(Ui("空中波特率为19200\r\n"));
+        dlg.OutcomeValues().airBaud = 19200;
     } else {
         dlg.LogAtTop(Ui("超时错误\r\n"));
     }
+    dlg.NoteStep(Step::ReadAirBaud, answer >= 0 ? Verdict::Ok : Verdict::NoReply);
 }
 
 } // namespace
@@ -115,7 +130,7 @@ void CConfigDlg::OnReadSettings()
 {
     if (RadioProcedureRunning()) return;
     if (!PortOpenOrTell()) return;
-    BeginRadioProcedure();
+    BeginRadioProcedure(Procedure::Read);
     m_bRadioBusy = 1;
     Host().SetTimer(13, kFirstStepMs);
 }

@@ -14,34 +14,59 @@ constexpr unsigned kReplyWindowMs = 500;
 constexpr unsigned kChannel6WindowMs = 200;
 constexpr unsigned kStartTestSecondTimer = 41;
 
-// One result step: its timer, the texts it logs and, for the radio baud
-// switch, the index the port baud selector shows on success (-1: none) and
-// the rate the port follows the radio to.
+// One result step: its timer, the texts it logs, what it judges and, for the
+// radio baud switch, the index the port baud selector shows on success (-1:
+// none) and the rate the port follows the radio to.
 struct ResultStep {
     unsigned timer;
     const char* success;
     const char* failure;
-    int portBaudIndex;
+    Step step;
+    int index; // the channel switched to, the test request; else 0
+    int value; // the rate acknowledged, or 1/0 for the test mode on/off
+    int portBaudIndex = -1;
     int portBaud = 0;
 };
 
 constexpr ResultStep kResults[] = {
-    {17, "波特率切换成功，切换为9600\r\n", "波特率切换失败\r\n", 0, 9600},
-    {18, "波特率切换成功，切换为19200\r\n", "波特率切换失败\r\n", 1, 19200},
-    {19, "波特率切换成功，切换为38400\r\n", "波特率切换失败\r\n", 2, 38400},
-    {20, "1通道切换成功\r\n", "1通道切换失败\r\n", -1},
-    {21, "2通道切换成功\r\n", "2通道切换失败\r\n", -1},
-    {22, "3通道切换成功\r\n", "3通道切换失败\r\n", -1},
-    {23, "4通道切换成功\r\n", "4通道切换失败\r\n", -1},
-    {24, "5通道切换成功\r\n", "5通道切换失败\r\n", -1},
-    {25, "6通道切换成功\r\n", "6通道切换失败\r\n", -1},
-    {26, "7通道切换成功\r\n", "7通道切换失败\r\n", -1},
-    {27, "8通道切换成功\r\n", "8通道切换失败\r\n", -1},
-    {38, "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", -1},
-    {39, "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", -1},
-    {41, "启动测试工作模式\r\n", "超时错误\r\n", -1},
-    {42, "停止测试工作模式\r\n", "超时错误\r\n", -1},
+    {17, "波特率切换成功，切换为9600\r\n", "波特率切换失败\r\n", Step::SetRadioBaud, 0, 9600, 0, 9600},
+    {18, "波特率切换成功，切换为19200\r\n", "波特率切换失败\r\n", Step::SetRadioBaud, 0, 19200, 1, 19200},
+    {19, "波特率切换成功，切换为38400\r\n", "波特率切换失败\r\n", Step::SetRadioBaud, 0, 38400, 2, 38400},
+    {20, "1通道切换成功\r\n", "1通道切换失败\r\n", Step::SwitchChannel, 1, 1},
+    {21, "2通道切换成功\r\n", "2通道切换失败\r\n", Step::SwitchChannel, 2, 2},
+    {22, "3通道切换成功\r\n", "3通道切换失败\r\n", Step::SwitchChannel, 3, 3},
+    {23, "4通道切换成功\r\n", "4通道切换失败\r\n", Step::SwitchChannel, 4, 4},
+    {24, "5通道切换成功\r\n", "5通道切换失败\r\n", Step::SwitchChannel, 5, 5},
+    {25, "6通道切换成功\r\n", "6通道切换失败\r\n", Step::SwitchChannel, 6, 6},
+    {26, "7通道切换成功\r\n", "7通道切换失败\r\n", Step::SwitchChannel, 7, 7},
+    {27, "8通道切换成功\r\n", "8通道切换失败\r\n", Step::SwitchChannel, 8, 8},
+    {38, "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", Step::SetAirBaud, 0, 9600},
+    {39, "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", Step::SetAirBaud, 0, 19200},
+    {41, "启动测试工作模式\r\n", "超时错误\r\n", Step::StartTest, 2, 1},
+    {42, "停止测试工作模式\r\n", "超时错误\r\n", Step::StopTest, 0, 0},
 };
+
+// What the radio now holds, once it has acknowledged the step.
+void NoteAcknowledged(RadioValues& values, const ResultStep& step)
+{
+    switch (step.step) {
+    case Step::SetRadioBaud:
+        values.serialBaud = step.value;
+        break;
+    case Step::SwitchChannel:
+        values.channel = step.value;
+        break;
+    case Step::SetAirBaud:
+        values.airBaud = step.value;
+        break;
+    case Step::StartTest:
+    case Step::StopTest:
+        values.testMode = step.value != 0;
+        break;
+    default:
+        break;
+    }
+}
 
 constexpr const char* kDefaultFrequencies[8] = {
     "463.1250", "464.1250", "465.1250", "466.1250", "463.6250", "464.6250", "465.6250", "466.6250",
@@ -56,9 +81,9 @@ bool BeginSend(CConfigDlg& dlg)
     return true;
 }
 
-void Send(CConfigDlg& dlg, const Request& request)
+void Send(CConfigDlg& dlg, const Request& request, Procedure procedure)
 {
-    dlg.BeginRadioProcedure();
+    dlg.BeginRadioProcedure(procedure);
     dlg.m_bRadioBusy = 1;
     dlg.SendRequest(request);
 }
@@ -91,9 +116,11 @@ void RunResultStep(CConfigDlg& dlg, const ResultStep& step)
     if (acknowledged) {
         dlg.LogAtTop(Ui(step.success));
         if (step.portBaudIndex >= 0) dlg.m_cboBaud.SetCurSel(step.portBaudIndex);
+        NoteAcknowledged(dlg.OutcomeValues(), step);
     } else {
         dlg.LogAtTop(Ui(step.failure));
     }
+    dlg.NoteStep(step.step, acknowledged ? Verdict::Ok : Verdict::NoReply, step.index);
     dlg.m_bRadioBusy = 0;
     dlg.EndRadioProcedure();
     if (acknowledged && step.portBaud != 0) FollowRadioBaud(dlg, step.portBaud);
@@ -103,7 +130,9 @@ void RunResultStep(CConfigDlg& dlg, const ResultStep& step)
 void StartTestFirstResult(CConfigDlg& dlg)
 {
     dlg.TakeReplyText();
-    dlg.LogAtTop(Ui(dlg.ReplyMatches(reply::kAck) ? "启动测试工作模式\r\n" : "超时错误\r\n"));
+    const bool acknowledged = dlg.ReplyMatches(reply::kAck) != 0;
+    dlg.LogAtTop(Ui(acknowledged ? "启动测试工作模式\r\n" : "超时错误\r\n"));
+    dlg.NoteStep(Step::StartTest, acknowledged ? Verdict::Ok : Verdict::NoReply, 1);
     dlg.SendRequest(request::kStartTest2);
     dlg.Host().SetTimer(kStartTestSecondTimer, kReplyWindowMs);
 }
@@ -116,7 +145,7 @@ void CConfigDlg::OnSwitchRadioBaud()
     int index = 0;
     const Request* request = Selected(m_cboRadioBaud, request::kSetRadioBaud, index);
     if (request == nullptr) return;
-    Send(*this, *request);
+    Send(*this, *request, Procedure::SwitchRadioBaud);
     Host().SetTimer(17 + static_cast<unsigned>(index), kReplyWindowMs);
 }
 
@@ -126,7 +155,7 @@ void CConfigDlg::OnSwitchChannel()
     int index = 0;
     const Request* request = Selected(m_cboChannel, request::kSwitchChannel, index);
     if (request == nullptr) return;
-    Send(*this, *request);
+    Send(*this, *request, Procedure::SwitchChannel);
     Host().SetTimer(20 + static_cast<unsigned>(index), index == 5 ? kChannel6WindowMs : kReplyWindowMs);
 }
 
@@ -136,7 +165,7 @@ void CConfigDlg::OnSwitchAirBaud()
     int index = 0;
     const Request* request = Selected(m_cboAirBaud, request::kSetAirBaud, index);
     if (request == nullptr) return;
-    Send(*this, *request);
+    Send(*this, *request, Procedure::SwitchAirBaud);
     m_cboRadioBaud.SetCurSel(0);
     Host().SetTimer(38 + static_cast<unsigned>(index), kReplyWindowMs);
 }
@@ -145,7 +174,7 @@ void CConfigDlg::OnSwitchAirBaud()
 void CConfigDlg::OnStartTest()
 {
     if (!BeginSend(*this)) return;
-    Send(*this, request::kStartTest1);
+    Send(*this, request::kStartTest1, Procedure::StartTest);
     m_cboRadioBaud.SetCurSel(0);
     ShowTestButtons(true);
     Host().SetTimer(40, kReplyWindowMs);
@@ -154,7 +183,7 @@ void CConfigDlg::OnStartTest()
 void CConfigDlg::OnStopTest()
 {
     if (!BeginSend(*this)) return;
-    Send(*this, request::kStopTest);
+    Send(*this, request::kStopTest, Procedure::StopTest);
     m_cboRadioBaud.SetCurSel(0);
     ShowTestButtons(false);
     Host().SetTimer(42, kReplyWindowMs);
