@@ -423,14 +423,17 @@ class MachinePort : public OpenClose
 
 // A dangling link (a simulator that exited, an adapter unplugged) and links to
 // things that are not terminals: a port that cannot be used, never the
-// machine's ttyS0, never a box per configuration step.
+// machine's ttyS0, never a box per configuration step. The random devices
+// answer the terminal query with EINVAL rather than ENOTTY and would stream
+// without end into the view.
 TEST_F(MachinePort, ALinkToNothingUsableIsAnUnavailablePort)
 {
     std::ofstream(m_root / "file") << "not a device\n";
     ASSERT_EQ(mkfifo((m_root / "fifo").c_str(), 0600), 0);
     fs::create_directories(m_root / "folder");
-    for (const fs::path& target :
-         {m_root / "gone", m_root / "file", m_root / "fifo", m_root / "folder", fs::path("/dev/null")}) {
+    for (const fs::path& target : {m_root / "gone", m_root / "file", m_root / "fifo", m_root / "folder",
+                                   fs::path("/dev/null"), fs::path("/dev/zero"), fs::path("/dev/random"),
+                                   fs::path("/dev/urandom")}) {
         SCOPED_TRACE(target);
         Link(target);
         Session s(m_roots);

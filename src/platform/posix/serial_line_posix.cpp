@@ -389,16 +389,18 @@ std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, P
     if (devicePath.empty()) return RefuseOpen(ENOENT, devicePath);
     int fd = os.open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return RefuseOpen(errno, devicePath);
-    // Only a terminal is a serial line. A file or a FIFO would be "readable"
-    // for ever with nothing to read, /dev/null takes no line settings.
+    // Only a terminal is a serial line: a character device whose line
+    // settings can be read. A file or a FIFO would be "readable" for ever
+    // with nothing to read, and /dev/urandom an endless stream; what a
+    // non-terminal answers varies (ENOTTY, EINVAL), so only success counts.
     struct stat st {
     };
     termios t{};
     const bool isChar = os.fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
-    const bool haveTermios = isChar && os.tcgetattr(fd, &t) == 0;
-    if (!isChar || (!haveTermios && errno == ENOTTY)) {
+    if (!isChar || os.tcgetattr(fd, &t) != 0) {
+        const int error = isChar && IsGoneError(errno) ? errno : ENOTTY;
         os.close(fd);
-        return RefuseOpen(ENOTTY, devicePath);
+        return RefuseOpen(error, devicePath);
     }
     // flock holds against root too, which TIOCEXCL does not.
     if (os.flock(fd, LOCK_EX | LOCK_NB) < 0) {
@@ -409,13 +411,11 @@ std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, P
     os.ioctl(fd, TIOCEXCL, nullptr);
     // Raw at once, so a pseudo-terminal does not echo what arrives before the
     // configuration; a refusal here shows up in the configuration steps.
-    if (haveTermios) {
-        cfmakeraw(&t);
-        t.c_cflag |= CLOCAL | CREAD;
-        t.c_cc[VMIN] = 0;
-        t.c_cc[VTIME] = 0;
-        os.tcsetattr(fd, TCSANOW, &t);
-    }
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    os.tcsetattr(fd, TCSANOW, &t);
     return std::make_unique<PosixSerialLine>(fd, std::move(os));
 }
 
