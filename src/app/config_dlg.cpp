@@ -110,6 +110,8 @@ int CConfigDlg::PreTranslateMessage(const WindowMessage& message)
     if (message.message == WM_KEYDOWN && (message.wParam == static_cast<uintptr_t>(VK_ESCAPE) ||
                                           message.wParam == static_cast<uintptr_t>(VK_RETURN)))
         return 1;
+    if (message.message == WM_KEYDOWN)
+        return RunViewMenuEntry(ViewMenuEntryWithKey(int(message.wParam), message.ctrl)) ? 1 : 0;
     return 0;
 }
 
@@ -133,11 +135,6 @@ void CConfigDlg::OnCommand(int controlId)
         {IDC_SWITCH_AIR_BAUD, &CConfigDlg::OnSwitchAirBaud},
         {IDC_STOP_TEST, &CConfigDlg::OnStopTest},
         {IDC_DEFAULTS, &CConfigDlg::OnDefaultFrequencies},
-        {IDM_SAVE_VIEW, &CConfigDlg::OnSaveView},
-        {IDM_START_LOG, &CConfigDlg::OnStartLog},
-        {IDM_STOP_LOG, &CConfigDlg::OnStopLog},
-        {IDM_FRAME_TIMES, &CConfigDlg::OnToggleFrameTimes},
-        {IDM_AUTO_REOPEN, &CConfigDlg::OnToggleAutoReopen},
     };
     for (const Entry& e : kClicks) {
         if (e.id == controlId) {
@@ -145,6 +142,7 @@ void CConfigDlg::OnCommand(int controlId)
             return;
         }
     }
+    RunViewMenuEntry(ViewMenuEntryWithId(controlId));
 }
 
 void CConfigDlg::OnTimer(unsigned timerId)

@@ -8,6 +8,7 @@
 #include "app/control.h"
 #include "app/reconnect.h"
 #include "app/resource.h"
+#include "app/view_menu.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "ports/port_list.h"
@@ -128,8 +129,15 @@ class CConfigDlg : public DialogProcedure
     // The two test buttons share one place: show and enable the one that fits.
     void ShowTestButtons(bool testRunning);
 
+    // --- The receive view's menu, one table (app/view_menu.cpp) ---
+    void SetupViewMenu(); // hands the entries in their present state to the host
+    bool RunViewMenuEntry(const ViewMenuEntry* entry);
+
+    // --- About and the guide (app/about.cpp) ---
+    void OnAbout();
+    void OnOpenGuide();
+
     // --- The receive view's menu: save, session log, frame times (terminal/session_tools.cpp) ---
-    void SetupViewMenu();
     void OnSaveView();
     void OnStartLog();
     void OnStopLog();

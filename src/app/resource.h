@@ -56,6 +56,8 @@ enum MenuCommandId : int {
     IDM_STOP_LOG = 40003,    // "停止记录"
     IDM_FRAME_TIMES = 40004, // "帧前显示时间"
     IDM_AUTO_REOPEN = 40005, // "设备重新连接时自动打开"
+    IDM_GUIDE = 40006,       // "使用说明" (F1)
+    IDM_ABOUT = 40007,       // "关于…"
 };
 
 // Beyond the procedures' range, so closing the port leaves it running: it

@@ -27,6 +27,7 @@ struct WindowMessage {
     uintptr_t wParam = 0; // the virtual key code for WM_KEYDOWN
     intptr_t lParam = 0;
     int control = 0; // ID of the control with the focus, 0 for the dialog
+    bool ctrl = false; // WM_KEYDOWN: the Ctrl key is held
 };
 
 // What a host calls on the dialog it runs. All calls come on the GUI thread.
@@ -47,13 +48,28 @@ class DialogProcedure
 };
 
 // One entry a control's context menu adds to the platform's own: choosing
-// it runs OnCommand(id), as a click on a control of that id would.
+// it runs OnCommand(id), as a click on a control of that id would. An entry
+// of id 0 is a separator.
 struct MenuCommand {
     int id = 0;
-    Text text; // CP936
+    Text text; // CP936; after a tab, the key that runs it, shown beside it
     bool checkable = false;
     bool checked = false;
     bool enabled = true;
+};
+
+// What the "关于" window shows: texts in CP936, paths as the file system
+// takes them; a guide not found is an empty path.
+struct AboutInfo {
+    Text caption;
+    Text heading; // the program, its version and what it is
+    Text dataFolderLabel;
+    std::string dataFolder;
+    Text openDataFolder; // the button that opens it
+    Text guideLabel;
+    std::string guide;
+    Text openGuide;
+    Text noGuide; // in the guide's place when there is none
 };
 
 // One message of a batch sent from another thread (lParam is the batch's).
@@ -117,6 +133,13 @@ class WindowHost
     {
         return std::nullopt;
     }
+    // The folder the running program lies in, as the file system takes it.
+    virtual std::string ProgramFolder() const { return {}; }
+    // Shows the "关于" window until the user closes it.
+    virtual void ShowAbout(const AboutInfo& /*about*/) {}
+    // Opens a file or folder as the desktop does (its own viewer, the file
+    // manager); false when that could not be started.
+    virtual bool OpenDocument(const std::string& /*path*/) { return false; }
     // The time of day as the user's clock has it, in ms since the epoch; only
     // ever shown, never used to time anything.
     virtual int64_t WallClockMs() const

@@ -24,6 +24,17 @@ int VirtualKeyOf(int qtKey)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return VK_RETURN;
+    case Qt::Key_F1:
+        return 0x70; // VK_F1
+    case Qt::Key_F:
+        return 'F';
+    case Qt::Key_0:
+        return '0';
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        return 0xBB; // VK_OEM_PLUS: the key of = and +
+    case Qt::Key_Minus:
+        return 0xBD; // VK_OEM_MINUS
     default:
         return 0;
     }
@@ -92,8 +103,10 @@ void DialogWindow::closeEvent(QCloseEvent* event)
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && onKey && watched->isWidgetType()) {
-        const int vk = VirtualKeyOf(static_cast<QKeyEvent*>(event)->key());
-        if (vk != 0 && onKey(vk, ControlIdOf(static_cast<QWidget*>(watched)))) return true;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int vk = VirtualKeyOf(key->key());
+        const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
+        if (vk != 0 && onKey(vk, ctrl, ControlIdOf(static_cast<QWidget*>(watched)))) return true;
     }
     return QScrollArea::eventFilter(watched, event);
 }

@@ -1,8 +1,8 @@
 // The dialog's top-level window: a scroll area around the dialog's client
 // area, so that every control stays reachable on a screen smaller than the
 // dialog, and a window larger than the dialog stretches the client area. It
-// reports its close box and hands the Escape and Enter presses of every child
-// to the dialog's key filter.
+// reports its close box and hands the key presses the dialog may take, from
+// every child, to the dialog's key filter.
 #pragma once
 
 #include <QScrollArea>
@@ -21,9 +21,10 @@ class DialogWindow : public QScrollArea
 
     // Runs when the window is closed (close box, system menu, close()).
     std::function<void()> onClose;
-    // A key press of Escape or Enter (as VK_ESCAPE / VK_RETURN) with the ID
-    // of the focused control; true when the dialog consumed it.
-    std::function<bool(int virtualKey, int controlId)> onKey;
+    // A key press the dialog may take (Escape, Enter and the keys of its
+    // menu's entries, as virtual keys), whether Ctrl is held, and the ID of
+    // the focused control; true when the dialog consumed it.
+    std::function<bool(int virtualKey, bool ctrl, int controlId)> onKey;
 
     // Filters the key presses of `child` (and of the window itself).
     void WatchKeys(QWidget* child);

@@ -1,6 +1,7 @@
 #include "qt/qt_host.h"
 
 #include "app/dialog_template.h"
+#include "qt/about_window.h"
 #include "qt/box_style.h"
 #include "qt/delivery_mailbox.h"
 #include "qt/dialog_builder.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -26,6 +28,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <clocale>
@@ -120,12 +123,13 @@ int QtHost::RunModal(DialogProcedure& dialog)
     window.FitToScreen();
 
     QEventLoop loop;
-    window.onKey = [this](int vk, int id) {
+    window.onKey = [this](int vk, bool ctrl, int id) {
         if (!m_dialog) return false;
         WindowMessage message;
         message.message = WM_KEYDOWN;
         message.wParam = static_cast<uintptr_t>(vk);
         message.control = id;
+        message.ctrl = ctrl;
         return m_dialog->PreTranslateMessage(message) != 0;
     };
     window.onClose = [this, &loop] {
@@ -355,6 +359,10 @@ std::unique_ptr<QMenu> QtHost::ContextMenu(int id)
     if (it == m_menus.end()) return menu;
     menu->addSeparator();
     for (const MenuCommand& c : it->second) {
+        if (c.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
         QAction* action = menu->addAction(ToQString(c.text));
         action->setCheckable(c.checkable);
         action->setChecked(c.checked);
@@ -377,6 +385,24 @@ std::optional<std::string> QtHost::AskSaveFileName(const Text& caption, const Te
     prompt.selectFile(ToQString(suggested));
     if (prompt.exec() != QDialog::Accepted || prompt.selectedFiles().isEmpty()) return std::nullopt;
     return QFile::encodeName(prompt.selectedFiles().front()).toStdString();
+}
+
+std::string QtHost::ProgramFolder() const
+{
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+void QtHost::ShowAbout(const AboutInfo& about)
+{
+    std::unique_ptr<QDialog> window =
+        MakeAboutWindow(about, m_window.get(), [this](const std::string& path) { return OpenDocument(path); });
+    ApplyColours(window.get());
+    window->exec();
+}
+
+bool QtHost::OpenDocument(const std::string& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 
 // ---- Timers ----

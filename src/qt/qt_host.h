@@ -90,6 +90,9 @@ class QtHost : public WindowHost
 
     void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
     std::optional<std::string> AskSaveFileName(const Text& caption, const Text& suggested) override;
+    std::string ProgramFolder() const override;
+    void ShowAbout(const AboutInfo& about) override;
+    bool OpenDocument(const std::string& path) override;
 
     void SetTimer(unsigned id, unsigned ms) override;
     void KillTimer(unsigned id) override;

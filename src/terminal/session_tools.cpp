@@ -38,19 +38,6 @@ void CConfigDlg::ReportLogFailure()
     Host().MessageBox(Ui("写入会话记录失败，已停止记录：") + m_sessionLog.Failure());
 }
 
-void CConfigDlg::SetupViewMenu()
-{
-    const bool logging = m_sessionLog.Active();
-    std::vector<MenuCommand> commands = {
-        {IDM_SAVE_VIEW, Ui("保存接收区…"), false, false, true},
-        {IDM_START_LOG, Ui("记录会话到文件…"), false, false, !logging},
-        {IDM_STOP_LOG, Ui("停止记录"), false, false, logging},
-        {IDM_FRAME_TIMES, Ui("帧前显示时间"), true, m_bFrameTimes, true},
-        {IDM_AUTO_REOPEN, Ui("设备重新连接时自动打开"), true, m_bAutoReopen, true},
-    };
-    Host().SetContextMenu(IDC_RX_VIEW, commands);
-}
-
 void CConfigDlg::OnSaveView()
 {
     const std::optional<std::string> path = Host().AskSaveFileName(Ui("保存接收区"), Ui("接收区.txt"));

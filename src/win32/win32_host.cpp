@@ -296,6 +296,7 @@ bool Win32Host::TranslateKey(const void* p)
     message.wParam = msg.wParam;
     message.lParam = msg.lParam;
     message.control = target != nullptr && target != AsWindow(m_window) ? GetDlgCtrlID(target) : 0;
+    message.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     return m_dialog->PreTranslateMessage(message) != 0;
 }
 

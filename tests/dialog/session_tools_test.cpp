@@ -185,7 +185,8 @@ TEST_F(SessionTools, SaveViewWritesWhatTheViewShows)
     EXPECT_EQ(host.Boxes()[0].TextUtf8(), "无法保存接收区到此文件");
 }
 
-// What the menu offers at start: everything off, stop not yet possible.
+// What the menu offers at start: everything off, stop not yet possible;
+// the guide and About after a separator.
 TEST_F(SessionTools, MenuStartsWithEverythingOff)
 {
     struct Want {
@@ -197,7 +198,10 @@ TEST_F(SessionTools, MenuStartsWithEverythingOff)
                           {IDM_START_LOG, "记录会话到文件…", false, true},
                           {IDM_STOP_LOG, "停止记录", false, false},
                           {IDM_FRAME_TIMES, "帧前显示时间", true, true},
-                          {IDM_AUTO_REOPEN, "设备重新连接时自动打开", true, true}};
+                          {IDM_AUTO_REOPEN, "设备重新连接时自动打开", true, true},
+                          {0, "", false, true},
+                          {IDM_GUIDE, "使用说明\tF1", false, true},
+                          {IDM_ABOUT, "关于…", false, true}};
     const std::vector<MenuCommand>& menu = host.ContextMenu(IDC_RX_VIEW);
     ASSERT_EQ(menu.size(), std::size(wants));
     for (size_t i = 0; i < menu.size(); ++i) {

@@ -13,6 +13,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -102,6 +107,20 @@ class ViewMenu : public ProgramSession
     std::vector<std::unique_ptr<QTimer>> prompts;
 };
 
+// Takes the desktop's place for file: URLs, as a file manager or viewer would get them.
+class DesktopOpener : public QObject
+{
+    Q_OBJECT
+
+  public:
+    DesktopOpener() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~DesktopOpener() override { QDesktopServices::unsetUrlHandler("file"); }
+    QStringList opened;
+
+  public slots:
+    void Open(const QUrl& url) { opened << url.toLocalFile(); }
+};
+
 std::string FileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -163,4 +182,48 @@ TEST_F(ViewMenu, PortReopensWhenTheDeviceComesBack)
     });
 }
 
+// "关于…" names the program and its version, the data folder and the guide,
+// and opens each; F1 opens the guide from anywhere in the dialog.
+TEST_F(ViewMenu, AboutNamesTheVersionDataFolderAndGuideAndOpensThem)
+{
+    DesktopOpener desktop;
+    RunProgram([&] {
+        QDialog* about = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!about) return;
+            poll.stop();
+            about->grab().save(QString::fromStdString(BuildDir() + "/k360-about.png"), "PNG");
+            QStringList texts;
+            for (QLabel* l : about->findChildren<QLabel*>())
+                texts << l->text();
+            const QString all = texts.join('|');
+            EXPECT_TRUE(all.contains("K360 Config 1.")) << all.toStdString();
+            EXPECT_TRUE(all.contains(QString::fromStdString(home.Path() + "/k360"))) << all.toStdString();
+            EXPECT_TRUE(all.contains("README.zh-CN.md")) << all.toStdString();
+            EXPECT_EQ(about->windowTitle(), QString::fromUtf8("关于"));
+            for (QPushButton* b : about->findChildren<QPushButton*>())
+                if (b->text() == QString::fromUtf8("打开文件夹") || b->text() == QString::fromUtf8("打开说明"))
+                    b->click();
+            about->accept();
+        });
+        poll.start(10);
+        ChooseFromMenu(QString::fromUtf8("关于…"));
+        ASSERT_NE(about, nullptr);
+        ASSERT_EQ(desktop.opened.size(), 2) << desktop.opened.join('|').toStdString();
+        EXPECT_TRUE(desktop.opened[0].startsWith(QString::fromStdString(home.Path() + "/k360")));
+        EXPECT_TRUE(desktop.opened[1].endsWith("README.zh-CN.md"));
+        EXPECT_TRUE(std::filesystem::exists(desktop.opened[1].toStdString()));
+
+        QWidget* sendBox = host->Control(IDC_SEND_BOX);
+        sendBox->setFocus();
+        QTest::keyClick(sendBox, Qt::Key_F1);
+        ASSERT_EQ(desktop.opened.size(), 3);
+        EXPECT_EQ(desktop.opened[2], desktop.opened[1]);
+    });
+}
+
 } // namespace
+
+#include "view_menu_test.moc"

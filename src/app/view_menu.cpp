@@ -1,0 +1,74 @@
+#include "app/view_menu.h"
+
+#include "app/config_dlg.h"
+
+namespace
+{
+
+// Virtual keys of the shortcuts.
+constexpr int VK_F1 = 0x70;
+
+bool Logging(const CConfigDlg& d)
+{
+    return d.m_sessionLog.Active();
+}
+
+const ViewMenuEntry kEntries[] = {
+    {IDM_SAVE_VIEW, "保存接收区…", nullptr, nullptr, &CConfigDlg::OnSaveView},
+    {IDM_START_LOG, "记录会话到文件…", nullptr, [](const CConfigDlg& d) { return !Logging(d); },
+     &CConfigDlg::OnStartLog},
+    {IDM_STOP_LOG, "停止记录", nullptr, Logging, &CConfigDlg::OnStopLog},
+    {IDM_FRAME_TIMES, "帧前显示时间", [](const CConfigDlg& d) { return d.m_bFrameTimes; }, nullptr,
+     &CConfigDlg::OnToggleFrameTimes},
+    {IDM_AUTO_REOPEN, "设备重新连接时自动打开", [](const CConfigDlg& d) { return d.m_bAutoReopen; }, nullptr,
+     &CConfigDlg::OnToggleAutoReopen},
+    {0, nullptr, nullptr, nullptr, nullptr},
+    {IDM_GUIDE, "使用说明\tF1", nullptr, nullptr, &CConfigDlg::OnOpenGuide, VK_F1},
+    {IDM_ABOUT, "关于…", nullptr, nullptr, &CConfigDlg::OnAbout},
+};
+
+} // namespace
+
+std::span<const ViewMenuEntry> ViewMenuEntries()
+{
+    return kEntries;
+}
+
+const ViewMenuEntry* ViewMenuEntryWithId(int id)
+{
+    for (const ViewMenuEntry& e : kEntries)
+        if (e.id != 0 && e.id == id) return &e;
+    return nullptr;
+}
+
+const ViewMenuEntry* ViewMenuEntryWithKey(int key, bool ctrl)
+{
+    for (const ViewMenuEntry& e : kEntries)
+        if (e.id != 0 && e.key != 0 && e.key == key && e.ctrl == ctrl) return &e;
+    return nullptr;
+}
+
+void CConfigDlg::SetupViewMenu()
+{
+    std::vector<MenuCommand> commands;
+    for (const ViewMenuEntry& e : kEntries) {
+        MenuCommand c;
+        c.id = e.id;
+        if (e.id != 0) {
+            c.text = Ui(e.text);
+            c.checkable = e.checked != nullptr;
+            c.checked = e.checked && e.checked(*this);
+            c.enabled = !e.enabled || e.enabled(*this);
+        }
+        commands.push_back(std::move(c));
+    }
+    Host().SetContextMenu(IDC_RX_VIEW, commands);
+}
+
+// A menu entry or its key: run when it can be chosen now.
+bool CConfigDlg::RunViewMenuEntry(const ViewMenuEntry* entry)
+{
+    if (!entry) return false;
+    if (!entry->enabled || entry->enabled(*this)) (this->*entry->handler)();
+    return true;
+}
