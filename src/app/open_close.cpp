@@ -12,11 +12,12 @@ constexpr unsigned kLinkStartTimer = 2; // first step of link establishment
 constexpr unsigned kLinkStartMs = 100;
 constexpr int kWriteBufferSize = 2048;
 
-// "此串口不可用", and when the system refused this user, a second line with
-// the reason and what to do about it.
+// "此串口不可用", and when the system refused this user or another program
+// has the port, a second line with the reason and what to do about it.
 Text PortUnavailableText(const LineError& why)
 {
     Text text = Ui("此串口不可用");
+    if (why.heldElsewhere) return text + Ui("\n此串口正被其他程序使用，请先在那个程序中关闭它。");
     if (!why.accessDenied) return text;
     if (!why.deviceGroup.empty() && !why.inDeviceGroup) {
         const std::string group = why.deviceGroup;

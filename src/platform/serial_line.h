@@ -55,6 +55,8 @@ struct LineError {
     bool accessDenied = false;
     std::string deviceGroup;
     bool inDeviceGroup = false;
+    // Opening was refused because another program has the port open.
+    bool heldElsewhere = false;
 };
 
 const LineError& LastLineError();

@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/config_app.h"
 #include "win32/demo_win32.h"
+#include "win32/parent_console.h"
 #include "win32/win32_host.h"
 
 #include <cstdio>
@@ -44,6 +45,7 @@ const char* const kUsage =
 int main(int argc, char** argv)
 {
     const ProgramOptions options = ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.action != ProgramOptions::Action::Run) UseParentConsole();
     if (const std::optional<int> exitCode = AnswerWithoutWindow(options, kUsage)) return *exitCode;
 
     Win32Host host;

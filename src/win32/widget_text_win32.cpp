@@ -15,7 +15,12 @@ std::wstring WideFromUtf8(std::string_view utf8)
 
 std::wstring ToWide(const Text& text)
 {
-    return WideFromUtf8(Cp936ToUtf8(text.bytes()));
+    return WideFromUtf8(Cp936ToUtf8(text.bytes(), LoneBytes::Carry));
+}
+
+std::wstring ToDisplayWide(const Text& text)
+{
+    return WideFromUtf8(Cp936ToUtf8(text.bytes(), LoneBytes::Replace));
 }
 
 std::wstring ControlText(HWND w)

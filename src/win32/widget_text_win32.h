@@ -8,7 +8,12 @@
 #include <string>
 #include <string_view>
 
+// CP936 bytes as UTF-16 that FromWide turns back into the same bytes,
+// whatever they are (see encoding.h), as the Qt host's widgets take them.
 std::wstring ToWide(const Text& text);
+// For a view that is only looked at: bytes that start no character show as U+FFFD.
+std::wstring ToDisplayWide(const Text& text);
+// UTF-16 as CP936 bytes; characters CP936 lacks become '?'.
 Text FromWide(const std::wstring& text);
 // The program's own UTF-8 texts (template captions and items).
 std::wstring WideFromUtf8(std::string_view utf8);

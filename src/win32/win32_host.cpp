@@ -8,6 +8,8 @@
 #include "win32/text_room_win32.h"
 #include "win32/widget_text_win32.h"
 
+#include "platform/win32/message_pump.h"
+#include "platform/win32/system_error_text.h"
 #include "win32/windows_api.h"
 
 #include <commctrl.h>
@@ -83,6 +85,7 @@ thread_local HHOOK t_boxHook = nullptr;
 thread_local HBRUSH t_boxBrush = nullptr;
 thread_local COLORREF t_boxText = 0;
 thread_local WNDPROC t_boxProc = nullptr;
+thread_local HWND t_boxOver = nullptr; // the window a box of another thread is centred on
 
 LRESULT CALLBACK BoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -131,6 +134,28 @@ void WidenForCaption(HWND box)
     }
 }
 
+// An unowned box is placed by the system at the screen's centre: over the
+// dialog is where the user looks.
+void CentreOver(HWND box, HWND over)
+{
+    RECT b{}, o{};
+    if (!IsWindow(over) || !GetWindowRect(box, &b) || !GetWindowRect(over, &o)) return;
+    const int x = o.left + ((o.right - o.left) - (b.right - b.left)) / 2;
+    const int y = o.top + ((o.bottom - o.top) - (b.bottom - b.top)) / 2;
+    SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// An unowned box of another thread of this process.
+BOOL CALLBACK CloseForeignBox(HWND w, LPARAM)
+{
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(w, &process);
+    if (process == GetCurrentProcessId() && thread != GetCurrentThreadId() && IsClassName(w, L"#32770") &&
+        GetWindow(w, GW_OWNER) == nullptr)
+        PostMessageW(w, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
 LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE && t_boxProc == nullptr) {
@@ -139,6 +164,7 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam)
             t_boxProc = reinterpret_cast<WNDPROC>(
                 SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BoxProc)));
             WidenForCaption(box);
+            if (t_boxOver != nullptr) CentreOver(box, t_boxOver);
         }
     }
     return CallNextHookEx(t_boxHook, code, wParam, lParam);
@@ -154,7 +180,8 @@ INT_PTR CALLBACK DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     if (host == nullptr) return FALSE;
     const intptr_t result = host->HandleDialogMessage(message, wParam, lParam);
     if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return static_cast<INT_PTR>(result);
-    if (message == kDeliverMessage || message == kDeliverBatch || message == kPostedMessage) {
+    if (message == kDeliverMessage || message == kDeliverBatch || message == kPostedMessage ||
+        message == WM_SETCURSOR) {
         SetWindowLongPtrW(w, DWLP_MSGRESULT, result);
         return TRUE;
     }
@@ -195,6 +222,10 @@ int Win32Host::RunModal(DialogProcedure& dialog)
     const DialogTemplate& t = ConfigDialogTemplate();
     const std::vector<unsigned short> resource = BuildDialogResource(t, LoadRichEdit());
     m_closed = false;
+    {
+        const std::lock_guard<std::mutex> hold(m_boxesLock);
+        m_windowGone = false;
+    }
     HWND window = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
                                              reinterpret_cast<const DLGTEMPLATE*>(resource.data()), nullptr,
                                              &DialogProc, reinterpret_cast<LPARAM>(this));
@@ -352,6 +383,11 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
     case WM_CLOSE:
         CloseWindow();
         return 1;
+    case WM_SETCURSOR:
+        // The port's open may take a while: the whole window shows it waits.
+        if (!WaitShown()) return 0;
+        SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514))); // IDC_WAIT
+        return 1;
     default:
         return 0;
     }
@@ -370,6 +406,7 @@ void Win32Host::CloseWindow()
 
 void Win32Host::Destroy()
 {
+    ReleaseForeignBoxes();
     if (m_window == nullptr) return;
     HWND window = AsWindow(m_window);
     m_window = nullptr;
@@ -500,7 +537,7 @@ void Win32Host::InsertAtStart(int id, const Text& text)
     HWND w = AsWindow(Control(id));
     if (w == nullptr) return;
     SendMessageW(w, EM_SETSEL, 0, 0);
-    SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ToWide(text).c_str()));
+    SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ToDisplayWide(text).c_str()));
 }
 
 void Win32Host::AppendAtEnd(int id, const Text& text)
@@ -509,7 +546,7 @@ void Win32Host::AppendAtEnd(int id, const Text& text)
     if (w == nullptr) return;
     const LRESULT end = GetWindowTextLengthW(w);
     SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ToWide(text).c_str()));
+    SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ToDisplayWide(text).c_str()));
 }
 
 int Win32Host::GetLineCount(int id) const
@@ -539,20 +576,55 @@ void Win32Host::Every(unsigned ms, std::function<void()> tick)
 
 // ---- Boxes and deliveries ----
 
-// Shown by the calling thread, owned by the dialog: a box of the monitor
-// thread holds up that thread only, and the GUI thread never nests a loop
-// for it.
+// Shown by the calling thread. A box of the GUI thread is owned by the
+// dialog. A box of the monitor thread has no owner (topmost, over the
+// dialog): an owner on another thread would be disabled from this one and
+// would join the two threads' input, so that the GUI thread's waits and
+// queued input could hold the box up. The box holds up its own thread only.
 void Win32Host::ShowBox(const Text& text, const Text& caption, bool error)
 {
+    const bool own = OnGuiThread();
     t_boxBrush = static_cast<HBRUSH>(m_backgroundBrush);
     t_boxText = RGB(m_textColour.r, m_textColour.g, m_textColour.b);
     t_boxProc = nullptr;
+    t_boxOver = own ? nullptr : AsWindow(m_window.load());
     t_boxHook = SetWindowsHookExW(WH_CBT, &BoxHook, nullptr, GetCurrentThreadId());
     const std::wstring title = error ? ToWide(caption) : std::wstring(kApplicationTitle);
-    MessageBoxW(AsWindow(m_window), ToWide(text).c_str(), title.c_str(), MB_OK | (error ? MB_ICONERROR : 0));
+    const UINT style = MB_OK | (error ? MB_ICONERROR : 0) | (own ? 0 : MB_SYSTEMMODAL | MB_SETFOREGROUND);
+    const std::wstring body = WithSystemTextsRestored(ToWide(text));
+    if (!own) {
+        const std::lock_guard<std::mutex> hold(m_boxesLock);
+        // A window already gone shows no more boxes: the port is closing.
+        if (m_windowGone) return Unhook();
+        ++m_foreignBoxes;
+    }
+    MessageBoxW(own ? AsWindow(m_window.load()) : nullptr, body.c_str(), title.c_str(), style);
+    if (!own) {
+        const std::lock_guard<std::mutex> hold(m_boxesLock);
+        --m_foreignBoxes;
+    }
+    Unhook();
+}
+
+void Win32Host::Unhook()
+{
     if (t_boxHook != nullptr) UnhookWindowsHookEx(t_boxHook);
     t_boxHook = nullptr;
     t_boxProc = nullptr;
+    t_boxOver = nullptr;
+}
+
+// The monitor thread's boxes on show when the window goes are closed as
+// their OK button would, so the thread goes on to its end; later ones are
+// not shown.
+void Win32Host::ReleaseForeignBoxes()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_boxesLock);
+        m_windowGone = true;
+        if (m_foreignBoxes == 0) return;
+    }
+    EnumWindows(&CloseForeignBox, 0);
 }
 
 void Win32Host::MessageBox(const Text& text)
@@ -602,13 +674,10 @@ void Win32Host::PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
 
 void Win32Host::WaitUntil(const std::function<bool()>& done)
 {
-    // Only what other threads send is run here (peeking runs it); posted
+    // What other threads send is served and the window paints; posted
     // messages, timers and input wait in the queue until the wait is over.
-    while (!done()) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_SENDMESSAGE, 0);
-    }
+    while (!done())
+        ServeAllButInputFor(10);
 }
 
 void Win32Host::WakeWaiter()

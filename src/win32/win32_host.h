@@ -1,13 +1,31 @@
 // The Win32 host: dialog template 102 built in memory and run by the system's
 // dialog manager, native timers, message boxes and cross-thread SendMessage.
 //
-// Why no wait can deadlock: the monitor thread's boxes are shown by the
-// monitor thread itself (owned by the dialog, as the class library does for a
-// worker thread), so the GUI thread never runs a nested loop on the monitor
-// thread's behalf. What the monitor thread waits for on the GUI thread is
-// only a sent message, and every wait of the GUI thread for the monitor thread
-// serves sent messages (WaitUntil) while it waits; timer cases, input and
-// posted messages stay queued until the wait is over.
+// Why no wait of the GUI thread for the monitor thread can deadlock.
+// The monitor thread waits for the GUI thread in one way only: for a
+// delivery (SendMessageTimeout of one message or a batch) to be handled. The
+// GUI thread waits for the monitor thread only in WaitUntil (OpenPort, the
+// port's destructor), after it has signalled the stop; the thread ends at its
+// next wait on the line, and every transfer it may be in is bounded by the
+// line's time-outs or given up on the stop.
+//  - A delivery is a sent message: the system runs it inside whatever loop
+//    the GUI thread is in, the main loop, a box's own loop or WaitUntil's,
+//    which peeks its queue every 10 ms and at once when a message is sent.
+//    Handling a delivery never waits for anything.
+//  - A box the monitor thread asks for is shown by the monitor thread itself
+//    and owned by no window (topmost, centred on the dialog). So it runs its
+//    own loop on its own thread: the GUI thread never nests a loop for it, the
+//    two threads' input is never joined, and the box stays clickable however
+//    the GUI thread waits. When the window goes, the boxes still up are closed
+//    and later ones are not shown, so the thread can reach its end.
+//  - Boxes and the file prompt of the GUI thread's own handlers run nested
+//    loops, but nothing the monitor thread waits for depends on their return.
+//  - WaitUntil keeps the window painting and serves every message but input,
+//    timer ticks, the system menu's commands and posted messages: those stay
+//    queued until the wait is over, so no handler starts inside another's
+//    wait (no second OpenPort inside the first one's).
+// Hence each wait ends once the monitor thread has met its stop, and nothing
+// the monitor thread waits for needs the wait to end first.
 #pragma once
 
 #include "platform/window.h"
@@ -16,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -85,6 +104,8 @@ class Win32Host : public WindowHost
   private:
     bool OnGuiThread() const;
     void ShowBox(const Text& text, const Text& caption, bool error);
+    static void Unhook();
+    void ReleaseForeignBoxes();
     bool TranslateKey(const void* msg);
     void Destroy();
     void AddListTips(void* window, const DialogTemplate& t);
@@ -103,4 +124,8 @@ class Win32Host : public WindowHost
     std::function<void(Win32Host&)> m_shownHook;
     std::function<void()> m_tick;
     bool m_closed = false;
+    // Boxes the monitor thread has on show, and whether the window is gone.
+    std::mutex m_boxesLock;
+    int m_foreignBoxes = 0;
+    bool m_windowGone = false;
 };

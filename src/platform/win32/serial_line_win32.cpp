@@ -7,6 +7,7 @@
 // the line's buffer, from which one-byte reads are served.
 #include "platform/held_bytes.h"
 #include "platform/serial_line.h"
+#include "platform/win32/message_pump.h"
 #include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_path.h"
 
@@ -16,6 +17,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -24,22 +27,29 @@ namespace
 constexpr DWORD kQueueSize = 4096;
 constexpr uint32_t kKnownEventBits = 0x1FFF;
 
+// What a transfer on a port whose adapter was pulled out ends with, as USB
+// serial drivers report it.
 bool IsGoneError(DWORD error)
 {
     return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_BAD_COMMAND || error == ERROR_GEN_FAILURE ||
            error == ERROR_ACCESS_DENIED || error == ERROR_FILE_NOT_FOUND || error == ERROR_DEVICE_REMOVED ||
-           error == ERROR_BROKEN_PIPE;
+           error == ERROR_BROKEN_PIPE || error == ERROR_DEV_NOT_EXIST;
 }
 
-bool Fail(DWORD error)
+bool Fail(DWORD error, bool gone = false)
 {
     LineError e;
     e.text = SystemErrorText(error);
-    e.gone = IsGoneError(error);
+    e.gone = gone || IsGoneError(error);
     e.badHandle = error == ERROR_INVALID_HANDLE;
     SetLastLineError(std::move(e));
     return false;
 }
+
+// Reads that end at once without a byte (a driver that keeps aborting them)
+// are armed again after a pause that doubles up to this, so that they cannot
+// spin a core; a read that brings a byte or waits starts the count anew.
+constexpr DWORD kLongestReadPauseMs = 64;
 
 // A read that ended without a byte and without a fault: cancelled by a
 // purge, or ended by the read time-outs (Windows reports those as success
@@ -218,7 +228,7 @@ class Win32SerialLine final : public SerialLine
         DWORD written = 0;
         if (!WriteFile(m_handle, bytes, static_cast<DWORD>(count), &written, &m_write.record)) {
             const DWORD error = GetLastError();
-            if (error != ERROR_IO_PENDING) return FailTransfer(error);
+            if (error != ERROR_IO_PENDING) return FailWrite(error);
             HANDLE handles[2] = {m_write.record.hEvent,
                                  abandon ? reinterpret_cast<HANDLE>(abandon->NativeHandle()) : nullptr};
             const DWORD which = WaitForMultipleObjects(abandon ? 2 : 1, handles, FALSE, INFINITE);
@@ -232,7 +242,7 @@ class Win32SerialLine final : public SerialLine
                 return false;
             }
             if (!GetOverlappedResult(m_handle, &m_write.record, &written, TRUE))
-                return FailTransfer(GetLastError());
+                return FailWrite(GetLastError());
         }
         // The write time-outs ended it before every byte went out.
         if (written < count) return FailLine(LineErrorCode::TimedOut);
@@ -257,10 +267,17 @@ class Win32SerialLine final : public SerialLine
             if (writeRequest.IsSet()) return kWriteRequested;
             if (!m_gone) StartWakeRead();
             if (Buffered() > 0 || m_untold) continue;
-            // A read that ended at once without a byte is armed again.
-            if (!m_gone && !m_readPending) continue;
             HANDLE handles[3] = {reinterpret_cast<HANDLE>(stop.NativeHandle()),
                                  reinterpret_cast<HANDLE>(writeRequest.NativeHandle()), m_read.record.hEvent};
+            // A read that ended at once without a byte is armed again, the
+            // first time at once (a purge ends one so), then after a pause.
+            if (!m_gone && !m_readPending) {
+                const DWORD pause = NextReadPause();
+                if (pause == 0) continue;
+                const DWORD which = WaitForMultipleObjects(2, handles, FALSE, pause);
+                if (which == WAIT_FAILED) return stop.IsSet() ? kStop : kWriteRequested;
+                continue;
+            }
             const DWORD which = WaitForMultipleObjects(m_readPending ? 3 : 2, handles, FALSE, INFINITE);
             if (which == WAIT_OBJECT_0 + 2) FinishWakeRead();
             if (which == WAIT_FAILED) return stop.IsSet() ? kStop : kWriteRequested;
@@ -275,7 +292,27 @@ class Win32SerialLine final : public SerialLine
     bool FailTransfer(DWORD error)
     {
         if (IsGoneError(error)) MarkGone();
-        return Fail(error);
+        return Fail(error, m_gone);
+    }
+
+    // A write is aborted by nothing of the line's own (purges run between
+    // writes, fAbortOnError is off): a driver that aborts one has lost its device.
+    bool FailWrite(DWORD error)
+    {
+        if (error == ERROR_OPERATION_ABORTED) MarkGone();
+        return FailTransfer(error);
+    }
+
+    // The pause before arming again a read that ended at once without a
+    // byte; its error state is cleared first, and a port that cannot say
+    // its state is gone.
+    DWORD NextReadPause()
+    {
+        DWORD queued = 0;
+        if (!DriverQueue(queued)) return 0;
+        const DWORD pause = m_readPauseMs;
+        m_readPauseMs = pause == 0 ? 1 : std::min<DWORD>(pause * 2, kLongestReadPauseMs);
+        return queued > 0 ? 0 : pause;
     }
 
     void MarkGone()
@@ -289,7 +326,12 @@ class Win32SerialLine final : public SerialLine
     {
         DWORD errors = 0;
         COMSTAT stat{};
-        if (!ClearCommError(m_handle, &errors, &stat)) return FailTransfer(GetLastError());
+        // A port that can no longer say its state has no device behind it.
+        if (!ClearCommError(m_handle, &errors, &stat)) {
+            const DWORD error = GetLastError();
+            MarkGone();
+            return Fail(error, true);
+        }
         queued = stat.cbInQue;
         return true;
     }
@@ -305,10 +347,12 @@ class Win32SerialLine final : public SerialLine
             return;
         }
         const DWORD error = GetLastError();
-        if (error == ERROR_IO_PENDING)
+        if (error == ERROR_IO_PENDING) {
             m_readPending = true;
-        else if (!IsEndOfWait(error))
+            m_readPauseMs = 0;
+        } else if (!IsEndOfWait(error)) {
             MarkGone();
+        }
     }
 
     void FinishWakeRead()
@@ -327,6 +371,7 @@ class Win32SerialLine final : public SerialLine
     void TakeWakeByte(DWORD got)
     {
         if (got == 0) return; // the read time-outs ended it empty: arm again
+        m_readPauseMs = 0;
         m_held.Append(&m_wakeByte, 1);
         ReadQueued();
     }
@@ -407,20 +452,58 @@ class Win32SerialLine final : public SerialLine
     std::vector<uint8_t> m_chunk;
     uint8_t m_wakeByte = 0;
     bool m_readPending = false;
+    DWORD m_readPauseMs = 0; // before arming again a read that ended at once
     std::atomic<bool> m_gone{false};
     bool m_untold = false; // Wait has not yet woken for the device being lost
 };
+
+// Past this the caller is shown that it waits for the open.
+constexpr DWORD kShowWaitAfterMs = 150;
+
+// The device opened on a thread of its own: some drivers (a Bluetooth port
+// finding its peer) take seconds to answer. The caller waits for it, so the
+// open's steps keep their order, while its windows paint and what other
+// threads send is served; past a moment the wait cursor shows.
+HANDLE CreateDevice(const std::wstring& path, DWORD& error)
+{
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (done == nullptr) return INVALID_HANDLE_VALUE;
+    std::thread opener([&] {
+        // No sharing: the port is the program's alone while it is open.
+        handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OVERLAPPED, nullptr);
+        error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        SetEvent(done);
+    });
+    std::unique_ptr<ShownWait> shown;
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) {
+        if (!shown && GetTickCount() - start >= kShowWaitAfterMs) shown = std::make_unique<ShownWait>();
+        ServeAllButInput();
+        MsgWaitForMultipleObjectsEx(1, &done, 50, QS_ALLINPUT, 0);
+    }
+    opener.join();
+    CloseHandle(done);
+    return handle;
+}
 
 } // namespace
 
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath)
 {
     if (devicePath.empty()) return nullptr;
-    // No sharing: the port is the program's alone while it is open.
-    HANDLE handle = CreateFileW(PathFromUtf8(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    DWORD error = 0;
+    HANDLE handle = CreateDevice(PathFromUtf8(devicePath), error);
     if (handle == INVALID_HANDLE_VALUE) {
-        Fail(GetLastError());
+        Fail(error);
+        // Windows refuses a second open of a port: another program has it.
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+            LineError held = LastLineError();
+            held.gone = false;
+            held.heldElsewhere = true;
+            SetLastLineError(std::move(held));
+        }
         return nullptr;
     }
     // Only a comm device is a port: a file or pipe answers no comm call.

@@ -5,6 +5,40 @@
 
 #include <windows.h>
 
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace
+{
+
+// The last few texts whose CP936 form lost characters: the CP936 form as a
+// box converts it back, and the system's own.
+constexpr size_t kRemembered = 16;
+std::mutex g_textsLock;
+std::deque<std::pair<std::wstring, std::wstring>> g_texts;
+
+std::wstring WideFromCp936(const std::string& text)
+{
+    const int n = MultiByteToWideChar(936, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(936, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+void RememberIfLossy(const std::string& cp936, std::wstring system)
+{
+    std::wstring shown = WideFromCp936(cp936);
+    if (shown == system) return;
+    const std::lock_guard<std::mutex> hold(g_textsLock);
+    for (const auto& [lossy, own] : g_texts)
+        if (lossy == shown) return;
+    g_texts.emplace_back(std::move(shown), std::move(system));
+    if (g_texts.size() > kRemembered) g_texts.pop_front();
+}
+
+} // namespace
+
 std::string SystemErrorText(unsigned long code)
 {
     wchar_t* buffer = nullptr;
@@ -21,6 +55,10 @@ std::string SystemErrorText(unsigned long code)
             WideCharToMultiByte(936, 0, buffer, static_cast<int>(length), text.data(), n, nullptr, nullptr);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
             text.pop_back();
+        std::wstring system(buffer, length);
+        while (!system.empty() && (system.back() == L'\n' || system.back() == L'\r' || system.back() == L' '))
+            system.pop_back();
+        RememberIfLossy(text, std::move(system));
     }
     if (buffer != nullptr) LocalFree(buffer);
     return text.empty() ? "Unknown error " + std::to_string(code) : text;
@@ -39,4 +77,22 @@ std::string LineErrorText(LineErrorCode code)
         return SystemErrorText(ERROR_INVALID_HANDLE);
     }
     return SystemErrorText(ERROR_INVALID_PARAMETER);
+}
+
+std::wstring WithSystemTextsRestored(std::wstring shown)
+{
+    const std::lock_guard<std::mutex> hold(g_textsLock);
+    for (const auto& [lossy, own] : g_texts) {
+        std::wstring restored;
+        size_t from = 0;
+        for (size_t at = shown.find(lossy); !lossy.empty() && at != std::wstring::npos;
+             at = shown.find(lossy, from)) {
+            restored.append(shown, from, at - from);
+            restored += own;
+            from = at + lossy.size();
+        }
+        restored.append(shown, from, std::wstring::npos);
+        shown = std::move(restored);
+    }
+    return shown;
 }
