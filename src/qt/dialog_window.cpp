@@ -42,7 +42,7 @@ int VirtualKeyOf(int qtKey)
 
 } // namespace
 
-DialogWindow::DialogWindow() : m_client(new ClientArea(this))
+DialogWindow::DialogWindow() : m_client(new ClientArea(this)), m_frame(AssumedFrame())
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -62,7 +62,7 @@ void DialogWindow::WatchKeys(QWidget* child)
 void DialogWindow::FitToScreen()
 {
     const QSize content = m_client->minimumSize();
-    const QSize room = WindowRoom(screen());
+    const QSize room = WindowRoom(screen(), m_frame);
     QSize size = content;
     if (room.isValid()) {
         // A scroll bar for one direction takes room from the other.
@@ -71,9 +71,10 @@ void DialogWindow::FitToScreen()
         const bool tooWide = content.width() + (tooTall ? bar : 0) > room.width();
         size = QSize(std::min(room.width(), content.width() + (tooTall ? bar : 0)),
                      std::min(room.height(), content.height() + (tooWide ? bar : 0)));
+        // move() places the frame's top left corner.
         const QRect available = screen()->availableGeometry();
-        move(available.left() + (available.width() - size.width()) / 2,
-             available.top() + (available.height() - size.height()) / 2);
+        move(available.left() + std::max(0, (available.width() - size.width() - m_frame.width()) / 2),
+             available.top() + std::max(0, (available.height() - size.height() - m_frame.height()) / 2));
     }
     resize(size);
 }
@@ -98,6 +99,26 @@ void DialogWindow::closeEvent(QCloseEvent* event)
     if (m_closed) return;
     m_closed = true;
     if (onClose) onClose();
+}
+
+bool DialogWindow::event(QEvent* event)
+{
+    const bool handled = QScrollArea::event(event);
+    // The frame is known once the window manager has put one around the
+    // window: fitted again once then, and never after, so a size the user
+    // gives the window stays. A window with none (offscreen) keeps the first fit.
+    if (!m_frameKnown && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+        windowState() == Qt::WindowNoState) {
+        const QSize frame = frameGeometry().size() - size();
+        if (frame.width() > 0 || frame.height() > 0) {
+            m_frameKnown = true;
+            if (frame != m_frame) {
+                m_frame = frame;
+                FitToScreen();
+            }
+        }
+    }
+    return handled;
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event)

@@ -29,7 +29,9 @@ class DialogWindow : public QScrollArea
     // Filters the key presses of `child` (and of the window itself).
     void WatchKeys(QWidget* child);
     // Sizes the window to the client area, or to the room its screen has
-    // when that is smaller (the rest then scrolls), and centres it there.
+    // when that is smaller (the rest then scrolls), and centres it there,
+    // frame and all, inside the screen's available area. Done again once the
+    // window manager has framed the window and its frame is known.
     void FitToScreen();
     // The control ID of `widget` or of the nearest ancestor that has one; 0 for none.
     static int ControlIdOf(const QWidget* widget);
@@ -38,8 +40,11 @@ class DialogWindow : public QScrollArea
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     ClientArea* m_client;
+    QSize m_frame; // the frame the last fit allowed for
+    bool m_frameKnown = false;
     bool m_closed = false;
 };

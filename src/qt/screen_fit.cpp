@@ -3,20 +3,16 @@
 #include <QFontInfo>
 #include <QScreen>
 
-namespace
+QSize AssumedFrame()
 {
+    return {8, 40};
+}
 
-// A title bar and borders as common window managers draw them.
-constexpr int kFrameWidth = 8;
-constexpr int kFrameHeight = 40;
-
-} // namespace
-
-QSize WindowRoom(const QScreen* screen)
+QSize WindowRoom(const QScreen* screen, QSize frame)
 {
     if (!screen) return {};
     const QSize available = screen->availableGeometry().size();
-    return {available.width() - kFrameWidth, available.height() - kFrameHeight};
+    return {available.width() - frame.width(), available.height() - frame.height()};
 }
 
 QSize TemplateSize(const DialogTemplate& dialog, const BaseUnits& base)
@@ -27,7 +23,10 @@ QSize TemplateSize(const DialogTemplate& dialog, const BaseUnits& base)
 BaseUnits FittingUnits(const DialogTemplate& dialog, const QFont& font, QSize room)
 {
     const BaseUnits natural = DialogBaseUnits(font);
-    const int smallest = std::min(natural.cy, std::max(1, QFontInfo(font).pixelSize()));
+    // A line of the template may be a little tighter than the font's em
+    // size: a desktop's panels take about that much from a laptop's screen.
+    const int em = std::max(1, QFontInfo(font).pixelSize());
+    const int smallest = std::min(natural.cy, em - em / 12);
     BaseUnits base = natural;
     for (int cy = natural.cy; cy >= smallest; --cy) {
         base = {std::max(1, MulDiv(natural.cx, cy, natural.cy)), cy};

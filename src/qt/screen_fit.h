@@ -12,9 +12,12 @@
 
 class QScreen;
 
-// The room a window has on `screen`: its available area less a window
-// manager's title bar and borders (known only once the window is shown).
-QSize WindowRoom(const QScreen* screen);
+// A title bar and borders as common window managers draw them, for as long
+// as the window's own are not known (until the window manager frames it).
+QSize AssumedFrame();
+// The room a window has on `screen`: its available area (without the
+// desktop's panels) less the window's title bar and borders.
+QSize WindowRoom(const QScreen* screen, QSize frame = AssumedFrame());
 // The largest base units, between the font's own and its em size, at which
 // the template fits `room`; the smallest when none does.
 BaseUnits FittingUnits(const DialogTemplate& dialog, const QFont& font, QSize room);

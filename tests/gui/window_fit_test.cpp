@@ -9,10 +9,12 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -199,3 +201,48 @@ TEST_F(WindowFitTest, ALargerWindowStretchesTheReceiveViewAndTheSendRowOnly)
 }
 
 } // namespace
+
+// On an X desktop whose panels take 32 px at the top and 40 at the bottom of
+// a 1366x768 screen (the work area a window manager publishes), the program
+// fits the rest whole: no scroll bar, nothing below the work area.
+TEST(WindowFitOnX, TheDialogFitsTheWorkAreaLeftByTheDesktopsPanels)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    const QString xprop = QStandardPaths::findExecutable("xprop");
+    if (xvfb.isEmpty() || xprop.isEmpty()) GTEST_SKIP() << "needs Xvfb and xprop";
+    QProcess server;
+    // The display number it picked on standard output; the work area stays
+    // when the setting client leaves (-noreset).
+    server.start(xvfb, {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1366x768x24"});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    QByteArray number;
+    for (int i = 0; i < 100 && !number.contains('\n'); ++i)
+        if (server.waitForReadyRead(100)) number += server.readAllStandardOutput();
+    ASSERT_FALSE(number.trimmed().isEmpty()) << "Xvfb gave no display";
+    const QString display = ":" + QString::fromLatin1(number.trimmed());
+    EXPECT_EQ(QProcess::execute(xprop, {"-display", display, "-root", "-f", "_NET_WORKAREA", "32c", "-set",
+                                        "_NET_WORKAREA", "0, 32, 1366, 696"}),
+              0);
+
+    QTemporaryDir home;
+    const QString shot = home.filePath("panels.png");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_CONFIG_HOME", home.path());
+    program.setProcessEnvironment(env);
+    program.start(QString::fromStdString(BuildDir()) + "/k360", {"--screenshot", shot});
+    const bool ended = program.waitForFinished(60000);
+    server.terminate();
+    server.waitForFinished(5000);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    QFile::copy(shot, QString::fromStdString(BuildDir() + "/k360-screen-1366x768-panels.png"));
+    EXPECT_LE(picture.height(), 696);
+    // The right edge is the dialog's own colour, not a scroll bar.
+    EXPECT_EQ(picture.pixelColor(picture.width() - 3, picture.height() / 2), QColor(28, 173, 176));
+}
