@@ -1,18 +1,24 @@
 #include "app/config_dlg.h"
 #include "platform/data_folder.h"
-#include "platform/stdio_file.h"
+#include "platform/ini_file.h"
 
 // The port, the baud rate, the display and send forms, auto-clear, the frame
 // line break and the auto-send period, carried from one run to the next in a
 // file of their own. A missing file leaves the start-up state as it is; a
 // field whose value is odd is passed over and the rest still apply. Like the
 // two text files, problems with it are silent.
+//
+// The dialog's keys live in [k360]; one found anywhere else is read too (the
+// last one wins) and is updated where it stands. Saving rewrites only the
+// values the dialog owns: every other line of the file (keys written by
+// something else, comments) stays as it was. A key the dialog has no value
+// for at shut-down (no port in the list) keeps the value it had.
 
 namespace
 {
 
-constexpr int kMostLines = 100;
-constexpr int kLongestLine = 256;
+constexpr const char* kSection = "k360";
+constexpr size_t kLongestLine = 256;
 constexpr int kMostPeriodDigits = 9;
 
 std::string SettingsFile()
@@ -46,19 +52,10 @@ bool IsPeriod(const Text& text)
 
 void CConfigDlg::RestoreSettings()
 {
-    StdioFile file;
-    if (!file.Open(SettingsFile(), StdioFile::ReadExisting)) return;
-    Text line;
-    for (int n = 0; n < kMostLines && file.ReadString(line); ++n) {
-        if (line.GetLength() > kLongestLine) continue;
-        const int equals = line.Find('=');
-        if (equals <= 0) continue;
-        Text key = line.Left(equals), value = line.Mid(equals + 1);
-        key.TrimLeft().TrimRight();
-        value.TrimLeft().TrimRight();
-        ApplySetting(key, value);
-    }
-    file.Close();
+    IniText ini;
+    if (LoadIniFile(SettingsFile(), ini) != IniLoad::Read) return;
+    for (const IniEntry& e : ini.Entries())
+        if (e.lineBytes <= kLongestLine) ApplySetting(Text(e.key), Text(e.value));
 }
 
 void CConfigDlg::ApplySetting(const Text& key, const Text& value)
@@ -83,19 +80,22 @@ void CConfigDlg::ApplySetting(const Text& key, const Text& value)
 
 void CConfigDlg::SaveSettings()
 {
-    Text settings("[k360]\n");
-    if (const int port = m_cboPort.GetCurSel(); port >= 0)
-        settings += "port=" + m_cboPort.GetLBText(port) + "\n";
-    if (const int baud = m_cboBaud.GetCurSel(); baud >= 0 && baud < 3)
-        settings += Text("baud=") + kBaudRates[baud] + "\n";
+    IniText ini;
+    (void)LoadIniFile(SettingsFile(), ini); // a file that cannot be kept is written anew
+    const std::vector<IniEntry> had = ini.Entries();
+    const auto set = [&](const std::string& key, const std::string& value) {
+        std::string section = kSection;
+        for (const IniEntry& e : had)
+            if (e.key == key) section = e.section; // where the value read stands
+        ini.Set(section, key, value);
+    };
+    if (const int port = m_cboPort.GetCurSel(); port >= 0) set("port", m_cboPort.GetLBText(port).bytes());
+    if (const int baud = m_cboBaud.GetCurSel(); baud >= 0 && baud < 3) set("baud", kBaudRates[baud]);
     for (const CheckField& f : kCheckFields) {
         const int check = (this->*f.box).GetCheck();
-        if (check == 0 || check == 1) settings += FormatText("%s=%d\n", f.key, check);
+        if (check == 0 || check == 1) set(f.key, check == 1 ? "1" : "0");
     }
     if (const Text period = m_editPeriod.GetWindowText(); IsPeriod(period))
-        settings += FormatText("auto_send_ms=%d\n", AtoI(period));
-    StdioFile file;
-    if (!file.Open(SettingsFile(), StdioFile::WriteTruncate)) return;
-    file.Write(settings);
-    file.Close();
+        set("auto_send_ms", std::to_string(AtoI(period)));
+    (void)SaveIniFile(SettingsFile(), ini);
 }

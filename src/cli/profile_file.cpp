@@ -1,104 +1,150 @@
 #include "cli/profile_file.h"
 
-#include <QFileInfo>
-#include <QSet>
-#include <QSettings>
-#include <QString>
+#include "platform/ini_file.h"
+#include "platform/text.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
 
 namespace
 {
 
-const QString kSerialBaudKey = QStringLiteral("radio/serial_baud");
-const QString kChannelKey = QStringLiteral("radio/channel");
-const QString kAirBaudKey = QStringLiteral("radio/air_baud");
+constexpr const char* kRadioSection = "radio";
+constexpr const char* kFrequencySection = "frequencies_mhz";
 
-QString FrequencyKey(int channel)
+struct Field {
+    std::string section, key;
+};
+
+Field FrequencyField(int channel)
 {
-    return QString::fromStdString(FrequencyFieldName(channel));
+    return {kFrequencySection, "channel_" + std::to_string(channel)};
 }
 
-QSet<QString> KnownKeys()
+std::string Named(const Field& f)
 {
-    QSet<QString> keys{kSerialBaudKey, kChannelKey, kAirBaudKey};
+    return f.section + "/" + f.key;
+}
+
+std::set<std::string> KnownFields()
+{
+    std::set<std::string> names;
+    for (const char* key : {kSerialBaudField, kChannelField, kAirBaudField})
+        names.insert(Named({kRadioSection, key}));
     for (int k = 1; k <= 8; ++k)
-        keys.insert(FrequencyKey(k));
-    return keys;
+        names.insert(Named(FrequencyField(k)));
+    return names;
 }
 
-// A value of a field, as its text; false (with the error) when it is missing
-// or is not one plain value.
-bool ValueText(const QSettings& s, const QString& key, QString& out, std::string& error)
+std::string AtLine(const IniEntry& e, const std::string& what)
 {
-    if (!s.contains(key)) {
-        error = key.toStdString() + ": missing";
-        return false;
+    return "line " + std::to_string(e.line) + ": " + what;
+}
+
+// Every problem of one profile, in one line.
+class Problems
+{
+  public:
+    void Add(const std::string& what) { m_text += (m_text.empty() ? "" : "; ") + what; }
+    const std::string& Text() const { return m_text; }
+
+  private:
+    std::string m_text;
+};
+
+const IniEntry* Value(const IniText& ini, const Field& f, Problems& problems)
+{
+    const IniEntry* e = ini.Find(f.section, f.key);
+    if (e == nullptr) problems.Add(Named(f) + ": missing");
+    return e;
+}
+
+void IntValue(const IniText& ini, const Field& f, int& out, Problems& problems)
+{
+    const IniEntry* e = Value(ini, f, problems);
+    if (e == nullptr) return;
+    const char* begin = e->value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(begin, &end, 10);
+    if (e->value.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) {
+        problems.Add(AtLine(*e, Named(f) + ": \"" + e->value + "\" is not a whole number"));
+        return;
     }
-    const QVariant v = s.value(key);
-    if (v.typeId() != QMetaType::QString) {
-        error = key.toStdString() + ": not a single value";
-        return false;
-    }
-    out = v.toString().trimmed();
+    out = static_cast<int>(v);
+}
+
+// Decimal notation with a point, whatever the user's locale.
+bool ParseMhz(const std::string& text, double& out)
+{
+    size_t i = 0, digits = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            ++digits;
+    if (digits == 0 || i != text.size()) return false;
+    out = AtoF(Text(text));
     return true;
 }
 
-bool IntValue(const QSettings& s, const QString& key, int& out, std::string& error)
+void MhzValue(const IniText& ini, const Field& f, double& out, Problems& problems)
 {
-    QString text;
-    if (!ValueText(s, key, text, error)) return false;
-    bool ok = false;
-    out = text.toInt(&ok);
-    if (!ok) error = key.toStdString() + ": \"" + text.toStdString() + "\" is not a whole number";
-    return ok;
-}
-
-bool MhzValue(const QSettings& s, const QString& key, double& out, std::string& error)
-{
-    QString text;
-    if (!ValueText(s, key, text, error)) return false;
-    bool ok = false;
-    out = text.toDouble(&ok); // the C locale's notation, whatever the user's
-    if (!ok) error = key.toStdString() + ": \"" + text.toStdString() + "\" is not a frequency in MHz";
-    return ok;
+    const IniEntry* e = Value(ini, f, problems);
+    if (e == nullptr) return;
+    if (!ParseMhz(e->value, out))
+        problems.Add(AtLine(*e, Named(f) + ": \"" + e->value + "\" is not a frequency in MHz"));
 }
 
 } // namespace
 
 std::string LoadProfile(const std::string& path, RadioSettings& out)
 {
-    const QString file = QString::fromStdString(path);
-    const QFileInfo info(file);
-    if (!info.exists()) return path + ": no such file";
-    if (!info.isFile() || !info.isReadable()) return path + ": cannot be read";
+    IniText ini;
+    switch (LoadIniFile(path, ini)) {
+    case IniLoad::Missing:
+        return path + ": no such file";
+    case IniLoad::Unreadable:
+        return path + ": cannot be read";
+    case IniLoad::Read:
+        break;
+    }
+    if (ini.IsUtf16()) return path + ": a UTF-16 text; save the profile as UTF-8 or ANSI (CP936)";
 
-    QSettings s(file, QSettings::IniFormat);
-    if (s.status() != QSettings::NoError) return path + ": not a profile (an INI text is expected)";
-    const QSet<QString> known = KnownKeys();
-    for (const QString& key : s.allKeys())
-        if (!known.contains(key)) return key.toStdString() + ": unknown field";
+    Problems problems;
+    for (const IniProblem& p : ini.Problems())
+        problems.Add(p.what);
+    const std::set<std::string> known = KnownFields();
+    for (const IniEntry& e : ini.Entries())
+        if (const std::string name = e.section.empty() ? e.key : e.section + "/" + e.key; !known.contains(name))
+            problems.Add(AtLine(e, name + ": unknown field"));
 
-    std::string error;
     RadioSettings r;
-    if (!IntValue(s, kSerialBaudKey, r.serialBaud, error) || !IntValue(s, kChannelKey, r.channel, error) ||
-        !IntValue(s, kAirBaudKey, r.airBaud, error))
-        return error;
+    IntValue(ini, {kRadioSection, kSerialBaudField}, r.serialBaud, problems);
+    IntValue(ini, {kRadioSection, kChannelField}, r.channel, problems);
+    IntValue(ini, {kRadioSection, kAirBaudField}, r.airBaud, problems);
     for (int k = 1; k <= 8; ++k)
-        if (!MhzValue(s, FrequencyKey(k), r.frequenciesMhz[static_cast<size_t>(k - 1)], error)) return error;
+        MhzValue(ini, FrequencyField(k), r.frequenciesMhz[static_cast<size_t>(k - 1)], problems);
+    if (!problems.Text().empty()) return problems.Text();
     out = r;
     return {};
 }
 
 std::string SaveProfile(const std::string& path, const RadioSettings& settings)
 {
-    QSettings s(QString::fromStdString(path), QSettings::IniFormat);
-    s.clear(); // what the file held before goes
-    s.setValue(kSerialBaudKey, settings.serialBaud);
-    s.setValue(kChannelKey, settings.channel);
-    s.setValue(kAirBaudKey, settings.airBaud);
-    for (int k = 1; k <= 8; ++k)
-        s.setValue(FrequencyKey(k),
-                   QString::fromStdString(FormatMhz(settings.frequenciesMhz[static_cast<size_t>(k - 1)])));
-    s.sync();
-    if (s.status() != QSettings::NoError) return path + ": cannot be written";
+    // A profile saved over keeps its comments and its order.
+    IniText ini;
+    if (LoadIniFile(path, ini) != IniLoad::Read || ini.IsUtf16()) ini = IniText{};
+    ini.Set(kRadioSection, kSerialBaudField, std::to_string(settings.serialBaud));
+    ini.Set(kRadioSection, kChannelField, std::to_string(settings.channel));
+    ini.Set(kRadioSection, kAirBaudField, std::to_string(settings.airBaud));
+    for (int k = 1; k <= 8; ++k) {
+        const Field f = FrequencyField(k);
+        ini.Set(f.section, f.key, FormatMhz(settings.frequenciesMhz[static_cast<size_t>(k - 1)]));
+    }
+    if (!SaveIniFile(path, ini)) return path + ": cannot be written";
     return {};
 }

@@ -50,10 +50,10 @@ std::string ReadFile(const std::string& path)
 }
 
 const char* const kDefaultProfile = "[radio]\n"
-                                    "serial_baud=9600\n"
+                                    "serial_baud=9600   ; 9600, 19200 or 38400\n"
                                     "channel=2\n"
                                     "air_baud=9600\n"
-                                    "[frequencies_mhz]\n"
+                                    "[frequencies_mhz]   ; channel_1 ... channel_8\n"
                                     "channel_1=463.1250\n"
                                     "channel_2=464.1250\n"
                                     "channel_3=465.1250\n"
@@ -184,7 +184,9 @@ TEST_F(K360ctl, AWrongProfileNamesTheFieldAndSendsNothing)
         {"air_baud=9600", "air_baud=4800", "air_baud: 4800 is not an air baud rate"},
         {"serial_baud=9600", "serial_baud=115200", "serial_baud: 115200 is not a serial baud rate"},
         {"channel_6=464.6250\n", "", "frequencies_mhz/channel_6: missing"},
-        {"channel=2\n", "channel=2\npower=high\n", "radio/power: unknown field"},
+        {"channel=2\n", "channel=2\npower=high\n", "line 4: radio/power: unknown field"},
+        {"channel=2\n", "channel=2\nchannel=3\n", "line 4: radio/channel is given again (first on line 3)"},
+        {"[radio]", "\xFF\xFE[radio]", "a UTF-16 text; save the profile as UTF-8 or ANSI (CP936)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

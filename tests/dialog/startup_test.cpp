@@ -489,6 +489,23 @@ TEST(RememberedSettings, AFirstStartShowsTheStartUpStateAndSavingItChangesNothin
         ExpectControl(next.host, e);
 }
 
+// Saving rewrites the dialog's own values where they stand and keeps every
+// other line: keys written by something else, comments, a remembered port
+// that is not plugged in now.
+TEST(RememberedSettings, SavingKeepsWhatTheDialogDoesNotOwn)
+{
+    DialogHarness h;
+    DialogHarness::WriteFile(SettingsPath(h), "; written by hand\r\nport=COM9\r\n[k360]\r\nbaud=19200\r\n"
+                                              "device_id=ABC\r\n\r\n[other]\r\nauto_clear=1\r\nx=\xB5\xE7\r\n");
+    h.Start();
+    EXPECT_EQ(h.host.GetCurSel(IDC_BAUD), 1);
+    h.host.SetCheck(IDC_AUTO_CLEAR, 0);
+    h.Close();
+    EXPECT_EQ(DialogHarness::ReadFile(SettingsPath(h)),
+              "; written by hand\r\nport=COM9\r\n[k360]\r\nbaud=19200\r\ndevice_id=ABC\r\ntext_display=1\r\n"
+              "text_send=1\r\nframe_break=0\r\nauto_send_ms=1000\r\n\r\n[other]\r\nauto_clear=0\r\nx=\xB5\xE7\r\n");
+}
+
 TEST(RememberedSettings, AnOddFieldIsPassedOverAndTheOthersStillApply)
 {
     const struct {
