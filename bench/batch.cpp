@@ -5,12 +5,12 @@
 // The last line is the summary:
 //   batch: radios=8 single_s=A batch_s=B
 #include "cli/batch.h"
+#include "data_folder.h"
 #include "sim_process.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,10 +54,8 @@ bool TimeApply(const std::vector<int>& ports, double& seconds)
 
 int main()
 {
-    char pattern[] = "/tmp/k360-bench-batch-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    const std::string home = pattern;
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    const PrivateDataFolder folder;
+    const std::string& home = folder.Path();
 
     std::vector<std::unique_ptr<SimProcess>> radios;
     for (int port = 1; port <= kRadios + 1; ++port) {
@@ -75,7 +73,6 @@ int main()
     double single = 0, together = 0;
     const bool ok = TimeApply({1}, single) && TimeApply(batch, together);
     radios.clear();
-    std::filesystem::remove_all(home);
     if (!ok) return 1;
     std::printf("one radio: %.2f s; %d radios at once: %.2f s (%.2fx)\n", single, kRadios, together,
                 together / single);

@@ -14,6 +14,7 @@
 //            cpu_s_per_mib_hex=D peak_rss_mb_hex=E cpu_at_38400=F%
 #include "app/config_app.h"
 #include "app/resource.h"
+#include "data_folder.h"
 #include "measure.h"
 #include "port_link.h"
 #include "pty.h"
@@ -202,13 +203,11 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // A data folder of its own, with COM1 linked to the pseudo-terminal.
-    char folder[] = "/tmp/k360-bench-XXXXXX";
-    if (!mkdtemp(folder)) Fail("no temporary folder");
-    setenv("XDG_CONFIG_HOME", folder, 1);
+    const PrivateDataFolder folder;
     Pty pty;
     if (!pty.Ok()) Fail("no pseudo-terminal");
     std::string error;
-    const std::string ports = std::string(folder) + "/k360/ports";
+    const std::string ports = folder.Path() + "/k360/ports";
     std::filesystem::create_directories(ports);
     if (!CreatePortLink(ports, 1, pty.SlavePath(), error)) Fail(error.c_str());
 
@@ -241,7 +240,6 @@ int main(int argc, char** argv)
     });
     CConfigApp app(host);
     app.InitInstance();
-    std::filesystem::remove_all(folder);
 
     std::printf("program: shown_bytes_per_s_text=%.0f shown_bytes_per_s_hex=%.0f cpu_s_per_mib_text=%.3f "
                 "cpu_s_per_mib_hex=%.3f peak_rss_mb_hex=%.0f cpu_at_38400=%.2f%%\n",

@@ -6,6 +6,7 @@
 //
 // The last line is the summary:
 //   receive: bytes_per_s=N ceiling_bytes_per_s=M lost=0 cpu_at_38400=P%
+#include "data_folder.h"
 #include "measure.h"
 #include "platform/posix/serial_line_posix.h"
 #include "pty.h"
@@ -285,6 +286,7 @@ EngineRun Steady(GuiLoop& gui, const char* name)
 
 int main(int argc, char** argv)
 {
+    const PrivateDataFolder folder;
     size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2'000'000;
     double ceiling = CeilingBytesPerSecond(count);
     std::printf("bulk read of a pseudo-terminal: %.0f bytes/s\n", ceiling);

@@ -12,6 +12,7 @@
 // 1 MB burst without pauses arrives, in bulk reads of 4 KiB as the monitor
 // thread hands them over.
 #include "app/config_dlg.h"
+#include "data_folder.h"
 #include "measure.h"
 #include "qt/qt_host.h"
 
@@ -141,6 +142,7 @@ double Burst(CConfigDlg& dlg, const State& s)
 
 int main(int argc, char** argv)
 {
+    const PrivateDataFolder folder; // the dialog saves its settings there at the end
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QtHost host(argc, argv);
     CConfigDlg dlg(host);

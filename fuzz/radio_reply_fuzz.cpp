@@ -10,7 +10,7 @@
 // program's current line speed once the gap has passed.
 #include "dialog_harness.h"
 #include "fuzz_check.h"
-#include "platform/memory_line.h"
+#include "memory_line.h"
 #include "radio_attach.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

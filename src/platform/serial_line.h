@@ -1,9 +1,9 @@
 // One serial line as CComPort drives it, and the events its monitor thread waits on.
 //
 // Two implementations: the system's serial devices (posix/serial_line_posix.cpp)
-// and the in-memory cable of the tests (memory_line.h). Both are used by one
-// thread at a time: the dialog's thread while no monitor thread runs, the
-// monitor thread while it does.
+// and the in-memory cable of the tests (tests/support/memory_line.h). Both are
+// used by one thread at a time: the dialog's thread while no monitor thread
+// runs, the monitor thread while it does.
 //
 // Failures return false and leave their description in LastLineError() of the
 // calling thread, the way Win32 keeps a last-error code.

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "dialog_harness.h"
-#include "platform/memory_line.h"
+#include "memory_line.h"
 #include "platform/text.h"
 #include "radio_attach.h"
 #include "radio_model.h"

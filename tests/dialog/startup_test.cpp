@@ -5,7 +5,7 @@
 #include "app/dialog_template.h"
 #include "dialog_harness.h"
 #include "platform/encoding.h"
-#include "platform/memory_line.h"
+#include "memory_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // CComPort over the in-memory cable: speeds, garbling, the quiet state, faults.
-#include "platform/memory_line.h"
+#include "memory_line.h"
 #include "port_fixture.h"
 
 #include <cerrno>

@@ -2,7 +2,7 @@
 
 #include "test_folders.h"
 
-#include "platform/memory_line.h"
+#include "memory_line.h"
 #include "platform/serial_line.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "radio_attach.h"
 
-#include "platform/memory_line.h"
+#include "memory_line.h"
 #include "virtual_host.h"
 
 std::vector<std::vector<uint8_t>> AttachedRadio::Received() const

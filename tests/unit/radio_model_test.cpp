@@ -1,6 +1,6 @@
 // The radio model: the replies it gives to the catalogued requests, the state
 // they change, how it takes frames apart from a noisy line, and its faults.
-#include "platform/memory_line.h"
+#include "memory_line.h"
 #include "platform/serial_line.h"
 #include "radio/frames.h"
 #include "radio_attach.h"

@@ -1,7 +1,7 @@
 // The in-memory serial cable. One mutex guards the whole wire; the program's
 // end is woken through an event that is set exactly while it has something to
 // notice (unread bytes, or a hang-up it has not yet seen).
-#include "platform/memory_line.h"
+#include "memory_line.h"
 
 #include "platform/serial_line.h"
 
