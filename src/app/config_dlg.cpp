@@ -1,5 +1,7 @@
 #include "app/config_dlg.h"
 
+#include "radio/serial_rates.h"
+
 #include <array>
 
 Text g_strReply;
@@ -154,6 +156,8 @@ void CConfigDlg::OnTimer(unsigned timerId)
         t[1] = &CConfigDlg::OnFrameEnd;
         for (unsigned id = 2; id <= 9; ++id)
             t[id] = &CConfigDlg::OnLinkTimer;
+        for (const SerialRate& r : kSerialRates)
+            t[r.scanTimer] = &CConfigDlg::OnLinkTimer;
         t[10] = &CConfigDlg::OnAutoSendTimer;
         t[11] = &CConfigDlg::OnShowTimer;
         for (unsigned id : {13u, 14u, 15u, 16u, 43u})
@@ -164,6 +168,8 @@ void CConfigDlg::OnTimer(unsigned timerId)
             t[id] = &CConfigDlg::OnProgramTimer;
         for (unsigned id = 38; id <= 42; ++id)
             t[id] = &CConfigDlg::OnSettingTimer;
+        for (const SerialRate& r : kSerialRates)
+            t[r.switchTimer] = &CConfigDlg::OnSettingTimer;
         return t;
     }();
     if (timerId < kCases.size() && kCases[timerId] != nullptr) (this->*kCases[timerId])(timerId);

@@ -1,6 +1,7 @@
 #include "app/dialog_template.h"
 
 #include "app/resource.h"
+#include "radio/serial_rates.h"
 
 namespace
 {
@@ -15,6 +16,15 @@ ControlTemplate Label(std::string_view text, int x, int y)
 ControlTemplate Group(std::string_view text, int x, int y, int w, int h)
 {
     return {0, K::GroupBox, text, {x, y, w, h}, {}};
+}
+
+// The serial rates, as both rate selectors list them.
+std::vector<std::string_view> SerialRateItems()
+{
+    std::vector<std::string_view> items;
+    for (const SerialRate& r : kSerialRates)
+        items.push_back(r.text);
+    return items;
 }
 
 ControlTemplate Tab(int id, K kind, std::string_view caption, DialogUnits rect,
@@ -57,7 +67,7 @@ DialogTemplate Build()
 
     // Controls with an ID, in template order (the tab order).
     c.push_back(Tab(IDC_PORT, K::DropDownList, "", {47, 11, 43, 77}));
-    c.push_back(Tab(IDC_BAUD, K::DropDownList, "", {47, 29, 43, 51}, {"9600", "19200", "38400"}));
+    c.push_back(Tab(IDC_BAUD, K::DropDownList, "", {47, 29, 43, 51}, SerialRateItems()));
     c.push_back(Tab(IDC_OPEN_CLOSE, K::PushButton, "Button1", {47, 47, 43, 17}));
     c.push_back(Tab(IDC_AUTO_CLEAR, K::CheckBox, "自动清空", {10, 87, 44, 15}));
     c.push_back(Tab(IDC_TEXT_DISPLAY, K::CheckBox, "文本显示", {10, 112, 44, 15}));
@@ -71,7 +81,7 @@ DialogTemplate Build()
     c.push_back(Tab(IDC_SEND_BOX, K::MultiLineEdit, "", {175, 247, 389, 14}));
     c.push_back(Tab(IDC_READ, K::PushButton, "读取", {14, 289, 45, 17}));
     c.push_back(Tab(IDC_SET, K::PushButton, "设置", {14, 332, 45, 17}));
-    c.push_back(Tab(IDC_RADIO_BAUD, K::DropDownList, "", {122, 282, 41, 52}, {"9600", "19200", "38400"}));
+    c.push_back(Tab(IDC_RADIO_BAUD, K::DropDownList, "", {122, 282, 41, 52}, SerialRateItems()));
     c.push_back(Tab(IDC_SWITCH_RADIO_BAUD, K::PushButton, "切换", {122, 303, 42, 16}));
     c.push_back(Tab(IDC_CHANNEL, K::DropDownList, "", {232, 282, 41, 96},
                     {"1通道", "2通道", "3通道", "4通道", "5通道", "6通道", "7通道", "8通道"}));

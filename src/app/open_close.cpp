@@ -2,6 +2,7 @@
 #include "app/config_dlg.h"
 
 #include "platform/serial_line.h"
+#include "radio/serial_rates.h"
 
 #include <string>
 
@@ -42,8 +43,7 @@ void CConfigDlg::OnOpenClose()
     port.TrimLeft("COM");
     m_nPort = AtoI(port);
 
-    const int baudIndex = m_cboBaud.GetCurSel();
-    m_nBaud = baudIndex == 1 ? 19200 : baudIndex == 2 ? 38400 : 9600;
+    m_nBaud = SerialRateAt(m_cboBaud.GetCurSel());
 
     if (m_bPortOpen == 1) {
         if (m_comPort.OpenPort(&Host(), m_nPort, m_nBaud, m_cParity, m_nDataBits, m_nStopBits, m_dwCommEvents,

@@ -1,6 +1,7 @@
 #include "app/config_dlg.h"
 #include "platform/data_folder.h"
 #include "platform/ini_file.h"
+#include "radio/serial_rates.h"
 
 // The port, the baud rate, the display and send forms, auto-clear, the frame
 // line break and the auto-send period, carried from one run to the next in a
@@ -25,8 +26,6 @@ std::string SettingsFile()
 {
     return DataFolder() + "settings.ini";
 }
-
-const char* const kBaudRates[] = {"9600", "19200", "38400"};
 
 struct CheckField {
     const char* key;
@@ -63,8 +62,8 @@ void CConfigDlg::ApplySetting(const Text& key, const Text& value)
     if (key == Text("port")) {
         if (const int index = m_cboPort.FindItem(value); index >= 0) m_cboPort.SetCurSel(index);
     } else if (key == Text("baud")) {
-        for (int i = 0; i < 3; ++i)
-            if (value == Text(kBaudRates[i])) m_cboBaud.SetCurSel(i);
+        for (size_t i = 0; i < kSerialRates.size(); ++i)
+            if (value == Text(kSerialRates[i].text)) m_cboBaud.SetCurSel(static_cast<int>(i));
     } else if (key == Text("auto_send_ms")) {
         if (!IsPeriod(value)) return;
         m_nAutoSendMs = static_cast<uint32_t>(AtoI(value));
@@ -90,7 +89,8 @@ void CConfigDlg::SaveSettings()
         ini.Set(section, key, value);
     };
     if (const int port = m_cboPort.GetCurSel(); port >= 0) set("port", m_cboPort.GetLBText(port).bytes());
-    if (const int baud = m_cboBaud.GetCurSel(); baud >= 0 && baud < 3) set("baud", kBaudRates[baud]);
+    if (const int baud = m_cboBaud.GetCurSel(); baud >= 0 && baud < static_cast<int>(kSerialRates.size()))
+        set("baud", std::string(kSerialRates[static_cast<size_t>(baud)].text));
     for (const CheckField& f : kCheckFields) {
         const int check = (this->*f.box).GetCheck();
         if (check == 0 || check == 1) set(f.key, check == 1 ? "1" : "0");

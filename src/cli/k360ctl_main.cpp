@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/usage.h"
 #include "platform/port_names.h"
+#include "radio/serial_rates.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -128,8 +129,7 @@ int main(int argc, char** argv)
         options.port = ports.front();
         const QString rate = parser.value(baud);
         options.baud = rate.isEmpty() ? 9600 : rate.toInt();
-        if (options.baud != 9600 && options.baud != 19200 && options.baud != 38400)
-            return UsageError("--baud takes 9600, 19200 or 38400");
+        if (SerialRateIndex(options.baud) < 0) return UsageError("--baud takes " + SerialRateList());
         options.hex = parser.isSet(hex);
         options.timestamps = parser.isSet(timestamps);
         options.logPath = parser.value(logFile).toStdString();

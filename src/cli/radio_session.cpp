@@ -29,9 +29,8 @@ std::string StepWord(unsigned timer)
 {
     static constexpr unsigned kProgramTimers[] = {28, 29, 30, 31, 32, 33, 34, 36, 37};
     if (timer == 2) return "scan";
-    if (timer == 3) return "scan 9600";
-    if (timer == 4) return "scan 19200";
-    if (timer == 5) return "scan 38400";
+    for (const SerialRate& r : kSerialRates)
+        if (r.scanTimer == timer) return "scan " + std::string(r.text);
     if (timer >= 6 && timer <= 9) return "link";
     for (unsigned k = 0; k < std::size(kProgramTimers); ++k)
         if (kProgramTimers[k] == timer) return "program " + std::to_string(k) + "/8";

@@ -39,9 +39,9 @@ std::string FormatMhz(double mhz)
 
 std::string ValidateSettings(const RadioSettings& s)
 {
-    if (s.serialBaud != 9600 && s.serialBaud != 19200 && s.serialBaud != 38400)
+    if (SerialRateIndex(s.serialBaud) < 0)
         return std::string(kSerialBaudField) + ": " + std::to_string(s.serialBaud) +
-               " is not a serial baud rate of the radio (9600, 19200 or 38400)";
+               " is not a serial baud rate of the radio (" + SerialRateList() + ")";
     if (s.channel < 1 || s.channel > 8)
         return std::string(kChannelField) + ": " + std::to_string(s.channel) + " is not a channel (1-8)";
     if (s.airBaud != 9600 && s.airBaud != 19200)

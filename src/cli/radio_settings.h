@@ -1,12 +1,14 @@
 // The settings of one radio as k360ctl reads, compares and programs them.
 #pragma once
 
+#include "radio/serial_rates.h"
+
 #include <array>
 #include <string>
 #include <vector>
 
 struct RadioSettings {
-    int serialBaud = 0;                     // 9600, 19200 or 38400
+    int serialBaud = 0;                     // a rate of kSerialRates
     int channel = 0;                        // 1-8
     std::array<double, 8> frequenciesMhz{}; // channel 1 first
     int airBaud = 0;                        // 9600 or 19200
@@ -17,7 +19,8 @@ std::string FrequencyFieldName(int channel); // "frequencies_mhz/channel_<n>"
 // A serial rate's place in the dialog's lists of rates (9600 for any other).
 inline int SerialBaudIndex(int serialBaud)
 {
-    return serialBaud == 38400 ? 2 : serialBaud == 19200 ? 1 : 0;
+    const int index = SerialRateIndex(serialBaud);
+    return index >= 0 ? index : 0;
 }
 
 inline constexpr const char* kSerialBaudField = "serial_baud";

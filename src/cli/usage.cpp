@@ -1,8 +1,10 @@
 #include "cli/usage.h"
 
+#include "radio/serial_rates.h"
+
 std::string Usage()
 {
-    return "usage: k360ctl COMMAND [ARGUMENTS] [OPTIONS]\n"
+    return std::string("usage: k360ctl COMMAND [ARGUMENTS] [OPTIONS]\n"
            "Reads, saves, programs and compares the settings of K360 data radios, one radio\n"
            "or many at once, through the same procedures as the k360 dialog.\n"
            "\n"
@@ -24,7 +26,9 @@ std::string Usage()
            "Options:\n"
            "  --all                       instead of COMn...: every port there is\n"
            "  --json                      read: JSON lines instead of a table\n"
-           "  --baud B                    monitor: 9600, 19200 or 38400\n"
+           "  --baud B                    monitor: ") +
+           SerialRateList() +
+           "\n"
            "  --hex                       monitor: show and send hex pairs\n"
            "  --timestamps                monitor: the time of day (UTC) before each frame\n"
            "  --log FILE                  monitor: append the lines to FILE too\n"
@@ -37,7 +41,9 @@ std::string Usage()
            "\n"
            "Profile (an INI text; every field is required):\n"
            "  [radio]\n"
-           "  serial_baud=9600            9600, 19200 or 38400\n"
+           "  serial_baud=9600            " +
+           SerialRateList() +
+           "\n"
            "  channel=1                   1-8\n"
            "  air_baud=9600               9600 or 19200\n"
            "  [frequencies_mhz]\n"

@@ -43,12 +43,7 @@ inline constexpr Request kLinkCheck{"55 AA 03 33 00 00 36", 7, &reply::kAck};
 inline constexpr Request kReadChannel{"55 AA 03 24 00 00 27", 7, &reply::kChannel};
 inline constexpr Request kReadFrequencies{"55 AA 03 21 01 00 25", 7, &reply::kFrequencies};
 inline constexpr Request kReadAirBaud{"55 AA 03 23 00 00 26", 7, &reply::kAirBaud9600};
-// Radio serial baud rate, by the radio-baud selector's index (9600, 19200, 38400).
-inline constexpr std::array<Request, 3> kSetRadioBaud{{
-    {"55 AA 03 28 01 00 2C", 7, &reply::kAck},
-    {"55 AA 03 28 00 00 2B", 7, &reply::kAck},
-    {"55 AA 03 28 05 00 30", 7, &reply::kAck},
-}};
+// The radio's serial-rate requests are rows of the rate table (radio/serial_rates.h).
 // Current channel, by channel - 1.
 inline constexpr std::array<Request, 8> kSwitchChannel{{
     {"55 AA 06 07 01 00 00 00 00 0E", 10, &reply::kAck},

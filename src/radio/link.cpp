@@ -1,7 +1,9 @@
 // Link establishment, timers 2-9: find the serial rate at which the radio
-// answers the probe (up to three scans over 9600, 19200 and 38400), then check
-// the link (up to three attempts); the retry budget is shared by both phases.
+// answers the probe (up to three scans over the rate table, in its order),
+// then check the link (up to three attempts); the retry budget is shared by
+// both phases.
 #include "app/config_dlg.h"
+#include "radio/serial_rates.h"
 
 namespace
 {
@@ -15,23 +17,13 @@ constexpr unsigned kNextScanMs = 50;
 constexpr unsigned kScanStart = 2;
 constexpr unsigned kLinkCheckStart = 6;
 
-// One rate of the scan and what finding the radio at it shows.
-struct ScanRate {
-    int baud;
-    int selectorIndex; // in the port baud selector 1002
-    const char* found; // logged when the probe is answered
-};
-constexpr ScanRate kRates[] = {
-    {9600, 0, "波特率为：9600\r\n"},
-    {19200, 1, "波特率为：19200\r\n"},
-    {38400, 2, "波特率为：38400\r\n"},
-};
+constexpr size_t kLastRate = kSerialRates.size() - 1;
 
-// Reopens the port at baud and sends the probe; a port that cannot be opened
-// again ends the procedure with a box.
-void ReopenAndProbe(CConfigDlg& dlg, int baud, unsigned nextTimer)
+// Reopens the port at the rate of row `rate` and sends the probe; a port that
+// cannot be opened again ends the procedure with a box.
+void ReopenAndProbe(CConfigDlg& dlg, size_t rate)
 {
-    if (!dlg.ReopenPort(baud)) {
+    if (!dlg.ReopenPort(kSerialRates[rate].baud)) {
         // The flag keeps its value: the user closes the port to start again.
         // The buttons are as they were before the open.
         dlg.NoteStep(Step::RateScan, Verdict::PortFailed);
@@ -42,15 +34,15 @@ void ReopenAndProbe(CConfigDlg& dlg, int baud, unsigned nextTimer)
     dlg.m_bRadioBusy = 1;
     dlg.m_strRx.Empty();
     dlg.SendRequest(request::kProbe);
-    dlg.Host().SetTimer(nextTimer, kReplyWindowMs);
+    dlg.Host().SetTimer(kSerialRates[rate].scanTimer, kReplyWindowMs);
 }
 
-void RateFound(CConfigDlg& dlg, const ScanRate& rate)
+void RateFound(CConfigDlg& dlg, size_t rate)
 {
-    dlg.LogAtTop(Ui(rate.found));
+    dlg.LogAtTop(Ui(kSerialRates[rate].found));
     dlg.NoteStep(Step::RateScan, Verdict::Ok);
-    dlg.OutcomeValues().serialBaud = rate.baud;
-    dlg.m_cboBaud.SetCurSel(rate.selectorIndex);
+    dlg.OutcomeValues().serialBaud = kSerialRates[rate].baud;
+    dlg.m_cboBaud.SetCurSel(static_cast<int>(rate));
     dlg.m_nRetries = kRetryBudget;
 }
 
@@ -85,29 +77,22 @@ void LinkFailed(CConfigDlg& dlg)
     dlg.m_chkFrameBreak.EnableWindow(true);
 }
 
-// Timers 3 and 4: judge the probe at one rate, else move on to the next rate.
-void JudgeRate(CConfigDlg& dlg, int rateIndex, unsigned nextTimer)
+// The scan timer of a rate (3, 4, 5): judge the probe at that rate, else move
+// on to the next rate.
+void JudgeRate(CConfigDlg& dlg, size_t rate)
 {
     dlg.TakeReplyText();
     if (dlg.ProbeAnswered()) {
-        RateFound(dlg, kRates[rateIndex]);
+        RateFound(dlg, rate);
+        if (rate == kLastRate) dlg.m_strRx.Empty();
         dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);
         return;
     }
-    ReopenAndProbe(dlg, kRates[rateIndex + 1].baud, nextTimer);
-}
-
-// Timer 5: judge the probe at 38400; else scan again, or check the link at
-// 38400 once the budget is spent.
-void JudgeLastRate(CConfigDlg& dlg)
-{
-    dlg.TakeReplyText();
-    if (dlg.ProbeAnswered()) {
-        RateFound(dlg, kRates[2]);
-        dlg.m_strRx.Empty();
-        dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);
+    if (rate < kLastRate) {
+        ReopenAndProbe(dlg, rate + 1);
         return;
     }
+    // The last rate: scan again, or check the link at it once the budget is spent.
     dlg.m_nRetries -= 1;
     if (dlg.m_nRetries != 0) {
         dlg.m_strRx.Empty();
@@ -153,18 +138,15 @@ bool CConfigDlg::ReopenPort(int baud)
 void CConfigDlg::OnLinkTimer(unsigned id)
 {
     Host().KillTimer(id);
+    for (size_t rate = 0; rate < kSerialRates.size(); ++rate) {
+        if (kSerialRates[rate].scanTimer == id) {
+            JudgeRate(*this, rate);
+            return;
+        }
+    }
     switch (id) {
-    case 2:
-        ReopenAndProbe(*this, kRates[0].baud, 3);
-        break;
-    case 3:
-        JudgeRate(*this, 0, 4);
-        break;
-    case 4:
-        JudgeRate(*this, 1, 5);
-        break;
-    case 5:
-        JudgeLastRate(*this);
+    case kScanStart:
+        ReopenAndProbe(*this, 0);
         break;
     case 6:
         SendRequest(request::kFixedFrame);

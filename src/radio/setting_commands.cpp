@@ -4,6 +4,7 @@
 // 42) and the default frequencies (1048). Each sends one catalogued request
 // and judges the acknowledgement in a one-shot step.
 #include "app/config_dlg.h"
+#include "radio/serial_rates.h"
 
 #include <string>
 
@@ -29,9 +30,6 @@ struct ResultStep {
 };
 
 constexpr ResultStep kResults[] = {
-    {17, "波特率切换成功，切换为9600\r\n", "波特率切换失败\r\n", Step::SetRadioBaud, 0, 9600, 0, 9600},
-    {18, "波特率切换成功，切换为19200\r\n", "波特率切换失败\r\n", Step::SetRadioBaud, 0, 19200, 1, 19200},
-    {19, "波特率切换成功，切换为38400\r\n", "波特率切换失败\r\n", Step::SetRadioBaud, 0, 38400, 2, 38400},
     {20, "1通道切换成功\r\n", "1通道切换失败\r\n", Step::SwitchChannel, 1, 1},
     {21, "2通道切换成功\r\n", "2通道切换失败\r\n", Step::SwitchChannel, 2, 2},
     {22, "3通道切换成功\r\n", "3通道切换失败\r\n", Step::SwitchChannel, 3, 3},
@@ -45,6 +43,14 @@ constexpr ResultStep kResults[] = {
     {41, "启动测试工作模式\r\n", "超时错误\r\n", Step::StartTest, 2, 1},
     {42, "停止测试工作模式\r\n", "超时错误\r\n", Step::StopTest, 0, 0},
 };
+
+// The radio-baud switch's result step for a row of the rate table.
+constexpr ResultStep RadioBaudResult(size_t rate)
+{
+    const SerialRate& r = kSerialRates[rate];
+    return {r.switchTimer, r.switched, "波特率切换失败\r\n", Step::SetRadioBaud, 0, r.baud, static_cast<int>(rate),
+            r.baud};
+}
 
 // What the radio now holds, once it has acknowledged the step.
 void NoteAcknowledged(RadioValues& values, const ResultStep& step)
@@ -90,8 +96,8 @@ void Send(CConfigDlg& dlg, const Request& request, Procedure procedure)
 
 // A switch acts only on an entry of its table; with none selected it ends
 // after emptying the accumulation.
-template <size_t N>
-const Request* Selected(const Control& selector, const std::array<Request, N>& table, int& index)
+template <typename Row, size_t N>
+const Row* Selected(const Control& selector, const std::array<Row, N>& table, int& index)
 {
     index = selector.GetCurSel();
     if (index < 0 || index >= static_cast<int>(N)) return nullptr;
@@ -143,10 +149,10 @@ void CConfigDlg::OnSwitchRadioBaud()
 {
     if (!BeginSend(*this)) return;
     int index = 0;
-    const Request* request = Selected(m_cboRadioBaud, request::kSetRadioBaud, index);
-    if (request == nullptr) return;
-    Send(*this, *request, Procedure::SwitchRadioBaud);
-    Host().SetTimer(17 + static_cast<unsigned>(index), kReplyWindowMs);
+    const SerialRate* rate = Selected(m_cboRadioBaud, kSerialRates, index);
+    if (rate == nullptr) return;
+    Send(*this, rate->switchRequest, Procedure::SwitchRadioBaud);
+    Host().SetTimer(rate->switchTimer, kReplyWindowMs);
 }
 
 void CConfigDlg::OnSwitchChannel()
@@ -212,6 +218,12 @@ void CConfigDlg::OnSettingTimer(unsigned id)
     if (id == 40) {
         StartTestFirstResult(*this);
         return;
+    }
+    for (size_t rate = 0; rate < kSerialRates.size(); ++rate) {
+        if (kSerialRates[rate].switchTimer == id) {
+            RunResultStep(*this, RadioBaudResult(rate));
+            return;
+        }
     }
     for (const ResultStep& step : kResults) {
         if (step.timer == id) {

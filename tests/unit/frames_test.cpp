@@ -2,6 +2,7 @@
 // worked examples, the decoding of a frequency answer, and the catalogue.
 #include "platform/text.h"
 #include "radio/frames.h"
+#include "radio/serial_rates.h"
 #include "terminal/hex_codec.h"
 
 #include <gtest/gtest.h>
@@ -142,8 +143,8 @@ std::vector<const Request*> Catalogue()
         &request::kProbe,       &request::kFixedFrame,      &request::kLinkCheck,
         &request::kReadChannel, &request::kReadFrequencies, &request::kReadAirBaud,
         &request::kStartTest1,  &request::kStartTest2,      &request::kStopTest};
-    for (const Request& r : request::kSetRadioBaud)
-        all.push_back(&r);
+    for (const SerialRate& r : kSerialRates)
+        all.push_back(&r.switchRequest);
     for (const Request& r : request::kSwitchChannel)
         all.push_back(&r);
     for (const Request& r : request::kSetAirBaud)
@@ -191,9 +192,9 @@ TEST(Catalogue, RequestsByRoleCarryTheirCommandAndValue)
         {&request::kReadChannel, 0x24, {0x00}, &reply::kChannel},
         {&request::kReadFrequencies, 0x21, {0x01}, &reply::kFrequencies},
         {&request::kReadAirBaud, 0x23, {0x00}, &reply::kAirBaud9600},
-        {&request::kSetRadioBaud[0], 0x28, {0x01}, &reply::kAck},
-        {&request::kSetRadioBaud[1], 0x28, {0x00}, &reply::kAck},
-        {&request::kSetRadioBaud[2], 0x28, {0x05}, &reply::kAck},
+        {&kSerialRates[0].switchRequest, 0x28, {0x01}, &reply::kAck},
+        {&kSerialRates[1].switchRequest, 0x28, {0x00}, &reply::kAck},
+        {&kSerialRates[2].switchRequest, 0x28, {0x05}, &reply::kAck},
         {&request::kSetAirBaud[0], 0x20, {0x05, 0x20}, &reply::kAck},
         {&request::kSetAirBaud[1], 0x20, {0x05, 0x80}, &reply::kAck},
         {&request::kStartTest1, 0x20, {0x08, 0x00}, &reply::kAck},

@@ -3,6 +3,7 @@
 #include "memory_line.h"
 #include "platform/serial_line.h"
 #include "radio/frames.h"
+#include "radio/serial_rates.h"
 #include "radio_attach.h"
 #include "radio_model.h"
 #include "terminal/hex_codec.h"
@@ -128,7 +129,7 @@ TEST(RadioModel, BaudChangeIsAcknowledgedAtTheOldRateThenTakesEffect)
     RadioModel radio;
     int old = 9600;
     for (const auto& c : cases) {
-        const auto replies = radio.Receive(B(request::kSetRadioBaud[c.index].text), old);
+        const auto replies = radio.Receive(B(kSerialRates[c.index].switchRequest.text), old);
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(Hex(replies[0].bytes), kAck);
         EXPECT_EQ(replies[0].speed, old);
@@ -321,7 +322,7 @@ TEST_F(AttachedRadioTest, FollowsTheProgramsLineSpeedAndItsOwnBaudChange)
     EXPECT_EQ(radio->Received()[0][0], MemoryWire::Garble(0x55));
 
     SetSpeed(9600);
-    Send(request::kSetRadioBaud[1].text);
+    Send(kSerialRates[1].switchRequest.text);
     host.Settle();
     EXPECT_EQ(Read(), kAck); // the ack still at 9600
     EXPECT_EQ(wire->PeerSpeed(), 19200);
@@ -338,7 +339,7 @@ TEST_F(AttachedRadioTest, FollowsTheProgramsLineSpeedAndItsOwnBaudChange)
 TEST_F(AttachedRadioTest, DelayedAckOfABaudChangeStillGoesOutAtTheOldRate)
 {
     radio->model.Faults().lateMs = 100;
-    Send(request::kSetRadioBaud[2].text);
+    Send(kSerialRates[2].switchRequest.text);
     host.Advance(100);
     EXPECT_EQ(Read(), kAck);
     EXPECT_EQ(wire->PeerSpeed(), 38400);
