@@ -1,6 +1,7 @@
 #include "cli/radio_session.h"
 
 #include "platform/encoding.h"
+#include "radio/serial_rates.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "cli/radio_settings.h"
 
 #include "radio/frames.h"
+#include "radio/serial_rates.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,12 @@ std::string FormatMhz(double mhz)
     char text[64];
     std::snprintf(text, sizeof text, "%.4f", mhz);
     return text;
+}
+
+int SerialBaudIndex(int serialBaud)
+{
+    const int index = SerialRateIndex(serialBaud);
+    return index >= 0 ? index : 0;
 }
 
 std::string ValidateSettings(const RadioSettings& s)

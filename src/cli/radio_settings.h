@@ -1,8 +1,6 @@
 // The settings of one radio as k360ctl reads, compares and programs them.
 #pragma once
 
-#include "radio/serial_rates.h"
-
 #include <array>
 #include <string>
 #include <vector>
@@ -17,11 +15,7 @@ struct RadioSettings {
 // Field names, as a profile names them.
 std::string FrequencyFieldName(int channel); // "frequencies_mhz/channel_<n>"
 // A serial rate's place in the dialog's lists of rates (9600 for any other).
-inline int SerialBaudIndex(int serialBaud)
-{
-    const int index = SerialRateIndex(serialBaud);
-    return index >= 0 ? index : 0;
-}
+int SerialBaudIndex(int serialBaud);
 
 inline constexpr const char* kSerialBaudField = "serial_baud";
 inline constexpr const char* kChannelField = "channel";
