@@ -12,10 +12,11 @@
 namespace
 {
 
-// The frequencies the demo programs: the two ends of the range, values on the
-// 25 kHz grid, and one (463.13) that the program snaps down to 463.125.
-const char* const kDemoFrequencies[8] = {"450.0000", "452.5000", "455.1250", "458.0000",
-                                         "460.5000", "463.13",   "466.6250", "470.0000"};
+// The frequencies the demo programs: inside the supplied antenna's band
+// (463 MHz +- 1.5 MHz), on the 25 kHz grid but one (463.13), which the
+// program snaps down to 463.125.
+const char* const kDemoFrequencies[8] = {"461.6250", "462.0000", "462.3750", "462.7500",
+                                         "463.0000", "463.13",   "463.8750", "464.3750"};
 
 // A poll of a condition every 100 ms of real time, up to a limit.
 constexpr unsigned kPollMs = 100;
@@ -31,10 +32,11 @@ class Demo
 
     void Begin()
     {
-        Say("the dialog is up; opening COM1");
+        const std::string port = m_ui->RadioPort();
+        Say("the dialog is up; opening " + port + ", the simulated radio");
         // Keep the whole log in view: auto clear would empty it past 20 lines.
         if (m_ui->Checked(IDC_AUTO_CLEAR)) m_ui->Click(IDC_AUTO_CLEAR);
-        if (!m_ui->SelectPort("COM1")) return Finish("COM1 is not in the port list: nothing linked as COM1");
+        if (!m_ui->SelectPort(port)) return Finish(port + " is not in the port list");
         m_marks = CountOf({"电台连通", "电台连接失败"});
         // Polling before the click: a box the opening shows (a port that
         // cannot be used) holds the click until the poll presses its OK.
@@ -47,9 +49,11 @@ class Demo
         m_ui->Click(IDC_OPEN_CLOSE);
         if (!m_boxSeen.empty() && !m_ui->Enabled(IDC_READ)) {
             m_ui->StopTicks();
-            Finish("COM1 could not be opened: " + m_boxSeen);
+            Finish(port + " could not be opened: " + m_boxSeen);
         }
     }
+
+    bool Succeeded() const { return m_succeeded; }
 
   private:
     void AfterLink()
@@ -127,7 +131,7 @@ class Demo
     void Shot(int n, const char* stage)
     {
         const std::string path =
-            m_ui->ProgramFolder() + "/k360-demo-" + std::to_string(n) + "-" + stage + ".png";
+            m_ui->ShotFolder() + "/k360-demo-" + std::to_string(n) + "-" + stage + ".png";
         if (m_ui->SaveShot(path))
             Say("screenshot: " + path);
         else
@@ -141,7 +145,8 @@ class Demo
         for (size_t at; (at = view.find("\r\n")) != std::string::npos;)
             view.erase(at, 1);
         std::printf("---- receive view ----\n%s\n----------------------\n", view.c_str());
-        if (failure.empty())
+        m_succeeded = failure.empty();
+        if (m_succeeded)
             Say("done: link up, settings read, eight frequencies programmed");
         else
             Say("stopped: " + failure);
@@ -162,6 +167,7 @@ class Demo
     std::function<void()> m_next;
     const char* m_failure = "";
     std::string m_boxSeen; // the last box pressed away
+    bool m_succeeded = false;
 };
 
 std::unique_ptr<Demo> g_demo;
@@ -178,4 +184,9 @@ void StartDemo(std::unique_ptr<DemoDriver> driver)
 {
     g_demo = std::make_unique<Demo>(std::move(driver));
     g_demo->Begin();
+}
+
+bool DemoSucceeded()
+{
+    return g_demo != nullptr && g_demo->Succeeded();
 }

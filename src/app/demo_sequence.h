@@ -1,9 +1,11 @@
 // The demo: the real dialog driven through its real controls, step by step
-// on the real clock, against whatever is linked as COM1 (the simulator, when
-// scripts/run starts it). Asked for with K360_DEMO=1.
+// on the real clock, against a simulated radio that the host started for the
+// demo alone (never a port the user or the machine has). Asked for with
+// K360_DEMO=1.
 //
 // The sequence is the same on every window host; a host supplies a driver
-// that clicks, types and looks at its own controls.
+// that clicks, types and looks at its own controls, and the port of its
+// simulator.
 #pragma once
 
 #include <functional>
@@ -14,7 +16,9 @@ class DemoDriver
 {
   public:
     virtual ~DemoDriver() = default;
-    virtual bool SelectPort(const char* name) = 0; // false when the selector lacks it
+    // The port of the simulator the host started for the demo, as "COMn".
+    virtual std::string RadioPort() const = 0;
+    virtual bool SelectPort(const std::string& name) = 0; // false when the selector lacks it
     virtual void Click(int id) = 0;
     virtual void Type(int id, const char* utf8) = 0; // replaces the box's text as typing does
     virtual bool Enabled(int id) const = 0;
@@ -25,8 +29,8 @@ class DemoDriver
     virtual std::string DismissBox() = 0;
     // Saves the dialog as a PNG; false when it cannot.
     virtual bool SaveShot(const std::string& path) = 0;
-    // Where the program lies: the screenshots go beside it.
-    virtual std::string ProgramFolder() const = 0;
+    // Where the screenshots go (the current folder).
+    virtual std::string ShotFolder() const = 0;
     // Calls tick every ms milliseconds until StopTicks.
     virtual void Every(unsigned ms, std::function<void()> tick) = 0;
     virtual void StopTicks() = 0;
@@ -34,7 +38,10 @@ class DemoDriver
 };
 
 bool DemoRequested();
-// Opens COM1, waits for the link, reads, programs eight frequencies, saving a
-// screenshot after each stage (k360-demo-<n>-<stage>.png), prints the receive
-// view's text as UTF-8 and closes the dialog. Call once the dialog is shown.
+// Opens the simulator's port, waits for the link, reads, programs eight
+// frequencies, saving a screenshot after each stage
+// (k360-demo-<n>-<stage>.png), prints the receive view's text as UTF-8 and
+// closes the dialog. Call once the dialog is shown.
 void StartDemo(std::unique_ptr<DemoDriver> driver);
+// After the dialog has closed: whether the demo went through to its end.
+bool DemoSucceeded();

@@ -7,7 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -20,11 +20,13 @@ class QtDemoDriver : public DemoDriver
   public:
     explicit QtDemoDriver(QtHost& host) : m_host(host) {}
 
-    bool SelectPort(const char* name) override
+    std::string RadioPort() const override { return "COM1"; }
+
+    bool SelectPort(const std::string& name) override
     {
         auto* combo = qobject_cast<QComboBox*>(m_host.Control(IDC_PORT));
         if (combo == nullptr) return false;
-        const int index = combo->findText(QString::fromLatin1(name));
+        const int index = combo->findText(QString::fromStdString(name));
         if (index < 0) return false;
         combo->setCurrentIndex(index);
         return true;
@@ -69,10 +71,7 @@ class QtDemoDriver : public DemoDriver
 
     bool SaveShot(const std::string& path) override { return m_host.SaveScreenshot(path); }
 
-    std::string ProgramFolder() const override
-    {
-        return QCoreApplication::applicationDirPath().toStdString();
-    }
+    std::string ShotFolder() const override { return QDir::currentPath().toStdString(); }
 
     void Every(unsigned ms, std::function<void()> tick) override
     {

@@ -3,7 +3,7 @@
 #include "qt/qt_host.h"
 #include "qt/virtual_screens.h"
 
-#include <QCoreApplication>
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -27,9 +27,23 @@ ScreenSize HeadlessScreenSize()
 
 } // namespace
 
+bool DisplayPresent()
+{
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+int RefuseWithoutDisplay()
+{
+    std::fputs("k360: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set), and the dialog\n"
+               "needs one. To save a picture of the dialog without a display:\n"
+               "  k360 --screenshot FILE.png\n",
+               stderr);
+    return 2;
+}
+
 bool PrepareHeadlessRun()
 {
-    if (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) return false;
+    if (DisplayPresent()) return false;
     std::error_code error;
     g_screenFile =
         (std::filesystem::temp_directory_path(error) / ("k360-screen-" + std::to_string(getpid()) + ".json"))
@@ -46,11 +60,6 @@ void ForgetHeadlessScreenFile()
     std::error_code error;
     std::filesystem::remove(g_screenFile, error);
     g_screenFile.clear();
-}
-
-std::string HeadlessScreenshotPath()
-{
-    return QCoreApplication::applicationDirPath().toStdString() + "/k360-dialog.png";
 }
 
 bool ScreenshotThenClose(QtHost& host, const std::string& path)

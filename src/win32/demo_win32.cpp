@@ -40,9 +40,11 @@ BOOL CALLBACK FindBox(HWND w, LPARAM p)
 class Win32DemoDriver : public DemoDriver
 {
   public:
-    explicit Win32DemoDriver(Win32Host& host) : m_host(host) {}
+    Win32DemoDriver(Win32Host& host, std::string port) : m_host(host), m_port(std::move(port)) {}
 
-    bool SelectPort(const char* name) override
+    std::string RadioPort() const override { return m_port; }
+
+    bool SelectPort(const std::string& name) override
     {
         HWND combo = Item(m_host, IDC_PORT);
         const std::wstring wide = ToWide(Text(name));
@@ -82,7 +84,7 @@ class Win32DemoDriver : public DemoDriver
     }
 
     bool SaveShot(const std::string& path) override { return m_host.SaveScreenshot(path); }
-    std::string ProgramFolder() const override { return ProgramFolderUtf8(); }
+    std::string ShotFolder() const override { return PathToUtf8(std::filesystem::current_path()); }
     void Every(unsigned ms, std::function<void()> tick) override { m_host.Every(ms, std::move(tick)); }
     void StopTicks() override
     {
@@ -92,19 +94,8 @@ class Win32DemoDriver : public DemoDriver
 
   private:
     Win32Host& m_host;
+    std::string m_port;
 };
-
-} // namespace
-
-std::string ProgramFolderUtf8()
-{
-    wchar_t path[MAX_PATH * 2] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    return PathToUtf8(std::filesystem::path(path).parent_path());
-}
-
-namespace
-{
 
 void SaveAndClose(Win32Host& host, const std::string& path)
 {
@@ -118,9 +109,9 @@ void SaveAndClose(Win32Host& host, const std::string& path)
 
 } // namespace
 
-void StartDemo(Win32Host& host)
+void StartDemo(Win32Host& host, const std::string& port)
 {
-    StartDemo(std::make_unique<Win32DemoDriver>(host));
+    StartDemo(std::make_unique<Win32DemoDriver>(host, port));
 }
 
 void ScreenshotThenClose(Win32Host& host, const std::string& path)

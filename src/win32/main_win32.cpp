@@ -1,6 +1,7 @@
 // k360.exe: the dialog on the Win32 host. K360_HEADLESS=1 (or --screenshot
-// FILE) saves the dialog as a picture and exits; K360_DEMO=1 runs the demo
-// against COM1.
+// FILE) saves the dialog as a picture and exits. It has no demo: a program
+// that programs a radio nobody pressed a button for is no part of it (the
+// tests' k360demo.exe is, on a simulated radio of theirs).
 #include "app/command_line.h"
 #include "app/config_app.h"
 #include "win32/demo_win32.h"
@@ -31,10 +32,7 @@ const char* const kUsage =
     "  -h, --help         print this text and exit\n"
     "\n"
     "Environment:\n"
-    "  K360_HEADLESS=1    save the dialog as k360-dialog.png beside the program and exit\n"
-    "  K360_DEMO=1        the demo: open COM1, link, read and program the radio through\n"
-    "                     the dialog, save k360-demo-*.png beside the program, print\n"
-    "                     the receive view and exit\n"
+    "  K360_HEADLESS=1    save the dialog as k360-dialog.png in the current folder and exit\n"
     "  APPDATA            the data folder is %APPDATA%\\k360\\: the send box\n"
     "                     (digitalserial.txt) and the eight frequencies (frequency.txt)\n"
     "\n"
@@ -51,11 +49,9 @@ int main(int argc, char** argv)
     Win32Host host;
     if (!options.screenshot.empty())
         host.SetShownHook([path = options.screenshot](Win32Host& h) { ScreenshotThenClose(h, path); });
-    else if (DemoRequested())
-        host.SetShownHook([](Win32Host& h) { StartDemo(h); });
     else if (HeadlessRequested())
         host.SetShownHook(
-            [](Win32Host& h) { ScreenshotThenClose(h, ProgramFolderUtf8() + "\\k360-dialog.png"); });
+            [](Win32Host& h) { ScreenshotThenClose(h, "k360-dialog.png"); });
     CConfigApp app(host);
     return app.InitInstance();
 }

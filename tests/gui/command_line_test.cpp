@@ -1,10 +1,19 @@
 // The two programs' command lines: help, version, and errors that say what
-// was wrong and where to look, before any window or line is opened.
+// was wrong and where to look, before any window or line is opened; the run
+// without a display; the demo, which reaches no device but its own radio.
 #include "gui_fixture.h"
+#include "pty.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -14,14 +23,18 @@ struct Outcome {
     QString out, err;
 };
 
-Outcome RunProgram(const QString& program, const QStringList& args, const QString& home)
+Outcome RunProgram(const QString& program, const QStringList& args, const QString& home,
+                   const QMap<QString, QString>& extraEnv = {}, const QString& folder = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.insert("XDG_CONFIG_HOME", home);
+    for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+        env.insert(it.key(), it.value());
     process.setProcessEnvironment(env);
+    if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     process.start(QString::fromStdString(BuildDir()) + "/" + program, args);
     Outcome o;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return o;
@@ -53,6 +66,8 @@ TEST(CommandLine, HelpVersionAndErrorsOfBothPrograms)
         {"k360", {"--bogus"}, 2, {}, {"unknown option --bogus", "k360 --help"}},
         {"k360", {"COM1"}, 2, {}, {"unexpected argument COM1", "k360 --help"}},
         {"k360", {"--screenshot"}, 2, {}, {"--screenshot needs a file name"}},
+        // Without a display the dialog cannot be used; a screenshot can be had.
+        {"k360", {}, 2, {}, {"no display", "k360 --screenshot FILE.png"}},
         {"k360", {"--screenshot", shot}, 0, {"screenshot: " + shot}, {}},
         {"k360",
          {"--screenshot", home.filePath("no/such/folder/shot.png")},
@@ -81,6 +96,65 @@ TEST(CommandLine, HelpVersionAndErrorsOfBothPrograms)
         }
     }
     EXPECT_TRUE(QFileInfo(shot).size() > 0);
+}
+
+// Every file under a folder with its bytes (a link: its target).
+QMap<QString, QByteArray> Contents(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        QFile file(entry.filePath());
+        out[entry.filePath()] = entry.isSymLink() ? entry.symLinkTarget().toUtf8()
+                                : entry.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                                  : QByteArray("folder");
+    }
+    return out;
+}
+
+// The user's own radio is COM1 of the user's ports folder, and every
+// variable a demo ever took is set: the demo programs a simulator of its
+// own; the user's radio gets no byte, its line is not even set up, and the
+// user's data folder stays as it was.
+TEST(CommandLine, TheDemoReachesOnlyItsOwnSimulatedRadio)
+{
+    QTemporaryDir home, folder;
+    Pty radio;
+    ASSERT_TRUE(radio.Ok());
+    const int line = open(radio.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    const speed_t speedBefore = radio.Speed();
+    const QString data = home.filePath("k360");
+    ASSERT_TRUE(QDir().mkpath(data + "/ports"));
+    const QString lineName = QString("/proc/%1/fd/%2").arg(getpid()).arg(line);
+    ASSERT_TRUE(QFile::link(lineName, data + "/ports/COM1"));
+    const QMap<QString, QByteArray> files = {
+        {"frequency.txt", "450.0000\r\n455.0000\r\n460.0000\r\n465.0000\r\n470.0000\r\n"},
+        {"digitalserial.txt", "55 AA 03 24 00 00 27\r\n"},
+        {"settings.ini", "port=COM1\r\nauto_clear=1\r\n"}};
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(data + "/" + it.key());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+    const QMap<QString, QByteArray> before = Contents(home.path());
+
+    const Outcome o = RunProgram("k360", {}, home.path(), {{"K360_DEMO", "1"}, {"K360_DEMO_NO_SIM", "1"}},
+                                 folder.path());
+
+    EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_TRUE(o.out.contains("demo: done: link up, settings read, eight frequencies programmed"))
+        << o.out.toStdString();
+    // In the antenna's band, 463 MHz +- 1.5 MHz.
+    EXPECT_TRUE(o.out.contains("1通道频率：461.6250") && o.out.contains("8通道频率：464.3750"));
+    for (const char* shot : {"k360-demo-1-link.png", "k360-demo-2-read.png", "k360-demo-3-program.png"})
+        EXPECT_GT(QFileInfo(folder.filePath(shot)).size(), 0) << shot;
+    EXPECT_TRUE(radio.TakeAvailable().empty());
+    EXPECT_EQ(radio.Speed(), speedBefore);
+    EXPECT_EQ(Contents(home.path()), before);
+    close(line);
 }
 
 } // namespace
