@@ -32,8 +32,11 @@ RadioSettings Profile()
 }
 
 // Seconds to apply the profile to the ports; false when a radio failed.
-bool TimeApply(const std::vector<int>& ports, double& seconds)
+bool TimeApply(const std::vector<int>& numbers, double& seconds)
 {
+    std::vector<PortSpec> ports;
+    for (int n : numbers)
+        ports.push_back(*ParsePortSpec("COM" + std::to_string(n)));
     EventLoop loop;
     Sessions sessions = MakeSessions(loop, ports);
     const auto start = std::chrono::steady_clock::now();

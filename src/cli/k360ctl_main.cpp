@@ -1,139 +1,143 @@
 // k360ctl: the radio procedures of the k360 dialog, from the command line.
 #include "app/command_line.h"
+#include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/usage.h"
-#include "platform/port_names.h"
 #include "radio/serial_rates.h"
 
-#include <QCommandLineParser>
-#include <QStringList>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
 namespace
 {
 
-int UsageError(const std::string& why)
+int UsageError(const std::string& why, const CommandSpec* command = nullptr)
 {
-    std::fprintf(stderr, "k360ctl: %s\n(k360ctl --help lists the commands)\n", why.c_str());
+    std::fprintf(stderr, "k360ctl: %s\n(k360ctl %s--help tells more)\n", why.c_str(),
+                 command ? (std::string(command->name) + " ").c_str() : "");
     return kExitUsage;
 }
 
-// "COMn", n 1-255, any case.
-std::optional<int> PortNumber(const QString& name)
+std::optional<int> ParseSerialRate(const std::string& text)
 {
-    if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) return std::nullopt;
-    bool ok = false;
-    const int n = name.mid(3).toInt(&ok);
-    if (!ok || n < 1 || n > 255 || name.mid(3).startsWith('+')) return std::nullopt;
-    return n;
+    for (const SerialRate& rate : kSerialRates)
+        if (text == rate.text) return rate.baud;
+    return std::nullopt;
 }
 
-std::vector<int> AllPorts()
+// The ports named by words[first..last), or all of them; false (with the message) when none or a bad name.
+bool Ports(const Arguments& a, size_t first, std::vector<PortSpec>& out, size_t last = SIZE_MAX)
 {
-    std::vector<SerialPortName> found;
-    std::vector<int> ports;
-    if (!EnumerateSerialPorts(DefaultPortRoots(), found)) return ports;
-    for (const SerialPortName& p : found)
-        ports.push_back(p.number);
-    std::sort(ports.begin(), ports.end());
-    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
-    return ports;
-}
-
-// The ports named from `first` on, or all of them; false (with a message) when none or a bad name.
-bool Ports(const QStringList& args, qsizetype first, bool all, std::vector<int>& out)
-{
-    if (all) {
-        if (args.size() > first) return UsageError("--all takes no port names"), false;
-        out = AllPorts();
+    last = std::min(last, a.words.size());
+    if (a.Has("--all")) {
+        if (a.words.size() > first) return UsageError("--all takes no port names", a.command), false;
+        out = AllPortSpecs();
         if (out.empty()) return UsageError("there are no ports"), false;
         return true;
     }
-    for (qsizetype i = first; i < args.size(); ++i) {
-        const std::optional<int> n = PortNumber(args[i]);
-        if (!n) return UsageError("\"" + args[i].toStdString() + "\" is not a port name such as COM3"), false;
-        if (std::find(out.begin(), out.end(), *n) == out.end()) out.push_back(*n);
+    for (size_t i = first; i < last; ++i) {
+        const std::optional<PortSpec> p = ParsePortSpec(a.words[i]);
+        if (!p)
+            return UsageError("\"" + a.words[i] + "\" is not a port: COMn or a device path", a.command), false;
+        bool named = false;
+        for (const PortSpec& q : out)
+            named = named || q.name == p->name;
+        if (!named) out.push_back(*p);
     }
-    if (out.empty()) return UsageError("name at least one port (COMn), or --all"), false;
+    if (out.empty()) return UsageError("name at least one port (COMn or a device path), or --all", a.command), false;
     return true;
+}
+
+int RunBatchCommand(const Arguments& a)
+{
+    const std::string command = a.command->name;
+    BatchOptions options;
+    options.json = a.Has("--json");
+    options.progress = !a.Has("--quiet");
+    options.snap = a.Has("--snap");
+    if (a.Has("--baud")) {
+        const std::optional<int> rate = ParseSerialRate(a.Value("--baud"));
+        if (!rate) return UsageError("--baud takes " + SerialRateList(), a.command);
+        options.baud = *rate;
+    }
+    if (command == "read") {
+        if (!Ports(a, 0, options.ports)) return kExitUsage;
+        return RunRead(options);
+    }
+    if (command == "save") {
+        if (a.words.size() != 2) return UsageError("save takes one port and a file: save COMn FILE", a.command);
+        if (!Ports(a, 0, options.ports, 1)) return kExitUsage;
+        return RunSave(options, a.words[1]);
+    }
+    if (a.words.empty()) return UsageError(command + " takes a profile and ports: " + command + " FILE COMn...", a.command);
+    if (!Ports(a, 1, options.ports)) return kExitUsage;
+    return command == "apply" ? RunApply(options, a.words[0]) : RunDiff(options, a.words[0]);
+}
+
+int RunMonitorCommand(const Arguments& a)
+{
+    if (a.words.size() != 1) return UsageError("monitor takes one port: monitor COMn --baud B", a.command);
+    MonitorOptions options;
+    std::vector<PortSpec> ports;
+    if (!Ports(a, 0, ports)) return kExitUsage;
+    options.port = ports.front();
+    if (a.Has("--baud")) {
+        const std::optional<int> rate = ParseSerialRate(a.Value("--baud"));
+        if (!rate) return UsageError("--baud takes " + SerialRateList(), a.command);
+        options.baud = *rate;
+    }
+    options.hex = a.Has("--hex");
+    options.sendHex = a.Has("--send-hex");
+    options.timestamps = a.Has("--timestamps");
+    options.json = a.Has("--json");
+    options.logPath = a.Value("--log");
+    options.sendFile = a.Value("--send-file");
+    if (a.Has("--eol")) {
+        const std::string eol = a.Value("--eol");
+        if (eol == "none")
+            options.eol.clear();
+        else if (eol == "cr")
+            options.eol = "\r";
+        else if (eol == "lf")
+            options.eol = "\n";
+        else if (eol == "crlf")
+            options.eol = "\r\n";
+        else
+            return UsageError("--eol takes none, cr, lf or crlf", a.command);
+    }
+    if (a.Has("--log-max-mb")) {
+        const std::string n = a.Value("--log-max-mb");
+        long long mb = 0;
+        for (char c : n)
+            mb = (c >= '0' && c <= '9' && mb < 1000000) ? mb * 10 + (c - '0') : -1;
+        if (n.empty() || mb < 1) return UsageError("--log-max-mb takes a whole number of MiB, 1 or more", a.command);
+        if (options.logPath.empty()) return UsageError("--log-max-mb needs --log FILE", a.command);
+        options.logMaxBytes = mb * 1024 * 1024;
+    }
+    return RunMonitor(options);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-
-    QCommandLineParser parser;
-    const QCommandLineOption help({"h", "help"}, "help");
-    const QCommandLineOption version({"v", "version"}, "version");
-    const QCommandLineOption json("json", "json");
-    const QCommandLineOption all("all", "all");
-    const QCommandLineOption baud("baud", "baud", "B");
-    const QCommandLineOption hex("hex", "hex");
-    const QCommandLineOption timestamps("timestamps", "timestamps");
-    const QCommandLineOption logFile("log", "log", "FILE");
-    parser.addOptions({help, version, json, all, baud, hex, timestamps, logFile});
-    if (!parser.parse(arguments)) return UsageError(parser.errorText().toStdString());
-    if (parser.isSet(help)) {
-        std::fputs(Usage().c_str(), stdout);
+    const Arguments a = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!a.error.empty()) return UsageError(a.error, a.command);
+    if (a.help) {
+        std::fputs((a.command ? CommandUsage(*a.command) : Usage()).c_str(), stdout);
         return kExitOk;
     }
-    if (parser.isSet(version)) {
+    if (a.version) {
         std::printf("%s\n", ProgramVersion("k360ctl").c_str());
         return kExitOk;
     }
-
-    const QStringList args = parser.positionalArguments();
-    if (args.isEmpty()) return UsageError("no command");
-    const QString command = args[0];
-    const bool monitorOnly =
-        parser.isSet(baud) || parser.isSet(hex) || parser.isSet(timestamps) || parser.isSet(logFile);
-    if (command != "monitor" && monitorOnly)
-        return UsageError("--baud, --hex, --timestamps and --log are for monitor");
-    if (command != "read" && parser.isSet(json)) return UsageError("--json is for read");
-    std::vector<int> ports;
-
+    if (!a.command) return UsageError("no command");
+    const std::string command = a.command->name;
     if (command == "ports") {
-        if (args.size() != 1 || parser.isSet(all)) return UsageError("ports takes no arguments");
-        return RunPorts();
+        if (!a.words.empty()) return UsageError("ports takes no arguments", a.command);
+        return RunPorts(a.Has("--json"));
     }
-    if (command == "read") {
-        if (!Ports(args, 1, parser.isSet(all), ports)) return kExitUsage;
-        return RunRead(ports, parser.isSet(json));
-    }
-    if (command == "save") {
-        if (args.size() != 3 || parser.isSet(all))
-            return UsageError("save takes one port and a file: save COMn FILE");
-        if (!Ports(args.mid(0, 2), 1, false, ports)) return kExitUsage;
-        return RunSave(ports.front(), args[2].toStdString());
-    }
-    if (command == "apply" || command == "diff") {
-        if (args.size() < 2)
-            return UsageError(command.toStdString() + " takes a profile and ports: " + command.toStdString() +
-                              " FILE COMn...");
-        if (!Ports(args, 2, parser.isSet(all), ports)) return kExitUsage;
-        const std::string file = args[1].toStdString();
-        return command == "apply" ? RunApply(file, ports) : RunDiff(file, ports);
-    }
-    if (command == "monitor") {
-        if (args.size() != 2 || parser.isSet(all))
-            return UsageError("monitor takes one port: monitor COMn --baud B");
-        if (!Ports(args, 1, false, ports)) return kExitUsage;
-        MonitorOptions options;
-        options.port = ports.front();
-        const QString rate = parser.value(baud);
-        options.baud = rate.isEmpty() ? 9600 : rate.toInt();
-        if (SerialRateIndex(options.baud) < 0) return UsageError("--baud takes " + SerialRateList());
-        options.hex = parser.isSet(hex);
-        options.timestamps = parser.isSet(timestamps);
-        options.logPath = parser.value(logFile).toStdString();
-        return RunMonitor(options);
-    }
-    return UsageError("unknown command \"" + command.toStdString() + "\"");
+    if (command == "monitor") return RunMonitorCommand(a);
+    return RunBatchCommand(a);
 }

@@ -2,6 +2,7 @@
 
 #include "cli/radio_settings.h"
 #include "platform/encoding.h"
+#include "platform/serial_line.h"
 #include "terminal/hex_codec.h"
 
 #include <chrono>
@@ -58,16 +59,18 @@ Monitor::~Monitor()
 void Monitor::SetUpView()
 {
     m_host.SetCheck(IDC_TEXT_DISPLAY, m_options.hex ? 0 : 1);
-    m_host.SetCheck(IDC_TEXT_SEND, m_options.hex ? 0 : 1);
+    m_host.SetCheck(IDC_TEXT_SEND, m_options.sendHex ? 0 : 1);
     m_host.SetCheck(IDC_FRAME_BREAK, 0);
 }
 
 std::string Monitor::Open()
 {
     SetUpView();
-    const std::string name = "COM" + std::to_string(m_options.port);
+    // A device given by its path is opened by that path, whatever number the dialog sees.
+    if (!m_options.port.path.empty())
+        m_dlg.m_comPort.SetLineOpener([path = m_options.port.path](int) { return OpenSerialDevice(path); });
     m_host.ResetContent(IDC_PORT);
-    m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(name)));
+    m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(m_options.port.number ? m_options.port.name : "COM0")));
     m_host.SetCurSel(IDC_BAUD, SerialBaudIndex(m_options.baud));
     const size_t boxes = m_host.Boxes().size();
     m_host.Click(IDC_OPEN_CLOSE);
@@ -104,7 +107,7 @@ void Monitor::SendNow(const std::string& utf8Line)
     m_host.SetWindowText(IDC_SEND_BOX, text);
     m_host.Click(IDC_SEND);
     std::string sent = text.bytes();
-    if (m_options.hex) {
+    if (m_options.sendHex) {
         // What the send box sends of hex pairs.
         std::vector<uint8_t> bytes(sent.size() / 2 + 1);
         const int n = HexTextToBytes(text, bytes.data(), static_cast<int>(bytes.size()));
@@ -112,7 +115,7 @@ void Monitor::SendNow(const std::string& utf8Line)
     }
     const int64_t now = m_host.Loop().Now();
     Emit(now, now, "TX",
-         m_options.hex ? HexPairs(reinterpret_cast<const uint8_t*>(sent.data()), sent.size())
+         m_options.sendHex ? HexPairs(reinterpret_cast<const uint8_t*>(sent.data()), sent.size())
                        : Escaped(Cp936ToUtf8(sent)));
 }
 

@@ -1,6 +1,7 @@
 // monitor: the terminal runs until SIGINT or SIGTERM, or until the device goes away.
 #include "cli/commands.h"
 #include "cli/monitor.h"
+#include "platform/console.h"
 #include "platform/encoding.h"
 
 #include <atomic>
@@ -12,13 +13,6 @@
 
 namespace
 {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnStopSignal(int)
-{
-    g_stop = 1;
-}
 
 // Standard input, line by line, handed to the loop; at its end the monitor
 // goes on listening.
@@ -45,8 +39,7 @@ int RunMonitor(const MonitorOptions& options)
             return kExitUsage;
         }
     }
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    CatchStopRequests(kExitInterrupted);
 
     EventLoop loop;
     HeadlessHost host(loop);
@@ -61,11 +54,11 @@ int RunMonitor(const MonitorOptions& options)
         });
         const std::string error = monitor.Open();
         if (!error.empty()) {
-            std::fprintf(stderr, "k360ctl: COM%d: %s\n", options.port, error.c_str());
+            std::fprintf(stderr, "k360ctl: %s: %s\n", options.port.name.c_str(), error.c_str());
             host.Stop();
-            return kExitFailed;
+            return kExitRadioFailed;
         }
-        std::fprintf(stderr, "k360ctl: monitoring COM%d at %d baud; Ctrl-C ends\n", options.port,
+        std::fprintf(stderr, "k360ctl: monitoring %s at %d baud; Ctrl-C ends\n", options.port.name.c_str(),
                      options.baud);
         ReadInput(loop, monitor);
         size_t boxesShown = host.Boxes().size();
@@ -74,9 +67,9 @@ int RunMonitor(const MonitorOptions& options)
             const std::vector<HeadlessHost::Box> boxes = host.Boxes();
             for (; boxesShown < boxes.size(); ++boxesShown) {
                 std::fprintf(stderr, "k360ctl: %s\n", Cp936ToUtf8(boxes[boxesShown].text.bytes()).c_str());
-                status = kExitFailed;
+                status = kExitRadioFailed;
             }
-            return g_stop != 0 || status != kExitOk;
+            return StopRequests() > 0 || status != kExitOk;
         });
         if (dlg.m_bPortOpen) host.Click(IDC_OPEN_CLOSE);
         host.Stop();

@@ -2,6 +2,7 @@
 
 #include "platform/encoding.h"
 #include "radio/serial_rates.h"
+#include "platform/serial_line.h"
 
 #include <algorithm>
 
@@ -10,6 +11,13 @@ namespace
 
 // The dialog's failure lines of each procedure (UTF-8, as in the source).
 constexpr const char* kLinkFailures[] = {"检测波特率失败", "电台连接失败"};
+
+constexpr unsigned kScanStartTimer = 2;
+constexpr unsigned kLinkCheckTimer = 6;
+constexpr unsigned kLinkCheckMs = 100;
+constexpr int kLinkRetries = 3;
+// An exchange in flight is given its reply window, and a little more, to end.
+constexpr int64_t kExchangeEndMs = 600;
 
 std::string OneLine(std::string text)
 {
@@ -48,7 +56,12 @@ bool FrequenciesDiffer(const RadioSettings& a, const RadioSettings& b)
 
 } // namespace
 
-RadioSession::RadioSession(EventLoop& loop, int port) : m_port(port), m_host(loop), m_dlg(m_host) {}
+RadioSession::RadioSession(EventLoop& loop, PortSpec port) : m_port(std::move(port)), m_host(loop), m_dlg(m_host)
+{
+    // A device given by its path is opened by that path, whatever number the dialog sees.
+    if (!m_port.path.empty())
+        m_dlg.m_comPort.SetLineOpener([path = m_port.path](int) { return OpenSerialDevice(path); });
+}
 
 RadioSession::~RadioSession()
 {
@@ -61,7 +74,10 @@ void RadioSession::StartRead()
 {
     m_host.Start(m_dlg);
     Connect();
-    Read(m_before);
+    Read([this](const RadioSettings& s) {
+        m_before = s;
+        m_haveBefore = true;
+    });
     ClosePort();
 }
 
@@ -70,30 +86,72 @@ void RadioSession::StartApply(const RadioSettings& profile)
     m_profile = profile;
     m_host.Start(m_dlg);
     Connect();
-    Read(m_before);
+    Read([this](const RadioSettings& s) {
+        m_before = s;
+        m_haveBefore = true;
+        m_known = KnownSettings::From(s);
+    });
     Program();
-    Read(m_after);
-    Then([this] {
+    ReadBack();
+    ThenJudge([this] {
+        if (Failed()) return;
         std::string differs;
         for (const SettingChange& c : Differences(m_after, m_profile))
             differs += (differs.empty() ? "" : "; ") + c.field + " reads " + c.from + ", profile " + c.to;
-        if (!differs.empty()) Fail("read-back differs from the profile: " + differs);
+        if (!differs.empty()) Fail(error_code::kReadBackDiffers, "read-back differs from the profile: " + differs);
     });
     ClosePort();
 }
 
+std::vector<AppliedSetting> RadioSession::Applied() const
+{
+    if (!m_haveBefore) return {};
+    return AppliedSettings(m_before, m_known, m_profile);
+}
+
 void RadioSession::Poll()
 {
-    while (!m_finished && !m_host.ProcedureRunning()) {
-        if (m_steps.empty()) {
-            m_finished = true;
-            m_stage = Failed() ? "failed" : "done";
-            return;
+    if (m_finished) return;
+    if (m_interrupted) {
+        bool cut = false;
+        if (m_host.ProcedureRunning()) {
+            // Its reply window is still open: the radio's answer may yet come.
+            if (m_host.ProcedureStep() == m_stepAtInterrupt && m_host.Loop().Now() < m_interruptDeadline) return;
+            cut = true; // it has moved on to a new request, or overran
         }
+        // What the procedure that ended did is still judged; nothing new starts.
+        while (!cut && !m_steps.empty() && m_steps.front().judge) {
+            Step step = std::move(m_steps.front());
+            m_steps.pop_front();
+            step.run();
+        }
+        if (!Failed()) Fail(error_code::kInterrupted, "interrupted");
+        m_steps.clear();
+        if (m_dlg.m_bPortOpen) m_host.Click(IDC_OPEN_CLOSE);
+        m_host.Stop();
+        EndJob();
+        return;
+    }
+    while (!m_finished && !m_host.ProcedureRunning()) {
+        if (m_steps.empty()) return EndJob();
         Step step = std::move(m_steps.front());
         m_steps.pop_front();
-        step();
+        step.run();
     }
+}
+
+void RadioSession::Interrupt()
+{
+    if (m_finished || m_interrupted) return;
+    m_interrupted = true;
+    m_stepAtInterrupt = m_host.ProcedureStep();
+    m_interruptDeadline = m_host.Loop().Now() + kExchangeEndMs;
+}
+
+void RadioSession::EndJob()
+{
+    m_finished = true;
+    m_stage = m_interrupted ? "interrupted" : Failed() ? "failed" : "done";
 }
 
 std::string RadioSession::Progress() const
@@ -102,9 +160,16 @@ std::string RadioSession::Progress() const
     return timer != 0 ? StepWord(timer) : m_stage;
 }
 
-void RadioSession::Fail(const std::string& why)
+void RadioSession::Fail(const char* code, const std::string& why)
 {
-    if (m_failure.empty()) m_failure = why;
+    if (!m_failure.empty()) return;
+    m_failure = why.empty() ? code : why;
+    m_errorCode = code;
+}
+
+void RadioSession::Abort(const char* code, const std::string& why)
+{
+    Fail(code, why);
     m_steps.clear();
     ClosePort();
 }
@@ -113,7 +178,7 @@ void RadioSession::Click(int id)
 {
     // As a user: a disabled or hidden control cannot be pressed.
     if (!m_host.IsWindowEnabled(id) || !m_host.IsWindowVisible(id)) {
-        Fail("control " + std::to_string(id) + " is not available");
+        Abort(error_code::kStepFailed, "control " + std::to_string(id) + " is not available");
         return;
     }
     m_host.Click(id);
@@ -140,80 +205,114 @@ std::string RadioSession::LoggedSince(std::initializer_list<const char*> texts) 
     return joined;
 }
 
-// A box ends the job with its text; true when there was one.
-bool RadioSession::BoxesSince()
+std::string RadioSession::BoxesSince() const
 {
     const std::vector<HeadlessHost::Box> boxes = m_host.Boxes();
-    if (boxes.size() <= m_boxMark) return false;
     std::string texts;
     for (size_t i = m_boxMark; i < boxes.size(); ++i)
         texts += (texts.empty() ? "" : "; ") + OneLine(Cp936ToUtf8(boxes[i].text.bytes()));
-    Fail(texts);
-    return true;
+    return texts;
 }
 
 void RadioSession::Connect()
 {
-    Then([this] {
+    auto busy = std::make_shared<bool>(false);
+    Then([this, busy] {
         m_stage = "open";
-        // Any COMn: the selector holds just that name, as the port list would show it.
+        // The selector holds just this port, as the port list would show it;
+        // a path reaches the line opener whatever number its text gives.
         m_host.ResetContent(IDC_PORT);
-        m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(PortName())));
-        m_host.SetCurSel(IDC_BAUD, 0);
+        m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(m_port.number ? m_port.name : "COM0")));
+        m_host.SetCurSel(IDC_BAUD, m_knownRate ? SerialBaudIndex(m_knownRate) : 0);
         Mark();
         Click(IDC_OPEN_CLOSE);
+        *busy = LastLineError().heldElsewhere;
+        if (m_knownRate == 0 || !m_dlg.m_bPortOpen || !BoxesSince().empty()) return;
+        // The rate is known: the link check follows the open at once, as it
+        // follows a scan that found the radio.
+        m_host.KillTimer(kScanStartTimer);
+        m_dlg.m_nRetries = kLinkRetries;
+        m_dlg.m_bRadioBusy = 1;
+        m_dlg.m_strRx.Empty();
+        m_host.SetTimer(kLinkCheckTimer, kLinkCheckMs);
     });
-    Then([this] {
-        if (BoxesSince()) return;
+    ThenJudge([this, busy] {
+        const std::string boxes = BoxesSince();
+        if (!boxes.empty())
+            return Abort(*busy ? error_code::kPortBusy : error_code::kPortUnavailable, boxes);
         // Link up is the read button enabled; a failed link leaves it off.
         if (m_host.IsWindowEnabled(IDC_READ)) return;
-        std::string failed = LoggedSince({kLinkFailures[0], kLinkFailures[1]});
-        Fail(failed.empty() ? "no link" : failed);
+        const std::string failed = LoggedSince({kLinkFailures[0], kLinkFailures[1]});
+        // Not a byte heard is a radio that does not answer at all.
+        Abort(m_dlg.m_nRxBytes == 0 ? error_code::kNoAnswer : error_code::kLinkFailed,
+              failed.empty() ? "no link" : failed);
     });
 }
 
-void RadioSession::Read(RadioSettings& into)
+void RadioSession::Read(std::function<void(const RadioSettings&)> done)
 {
-    Then([this] {
+    auto clicked = std::make_shared<bool>(false);
+    Then([this, clicked] {
+        *clicked = false;
+        // A read-back after a failure needs the port still open and linked.
+        if (!m_dlg.m_bPortOpen || !m_host.IsWindowEnabled(IDC_READ)) return;
         m_stage = "read";
         // Only what this read fills in counts.
         m_host.SetCurSel(IDC_CHANNEL, -1);
         m_host.SetCurSel(IDC_AIR_BAUD, -1);
         Mark();
         Click(IDC_READ);
+        *clicked = true;
     });
-    Then([this, &into] {
-        if (BoxesSince()) return;
+    ThenJudge([this, clicked, done] {
+        if (!*clicked) {
+            if (!Failed()) Abort(error_code::kStepFailed, "the radio cannot be read");
+            return;
+        }
+        const std::string boxes = BoxesSince();
+        if (!boxes.empty()) return Abort(error_code::kDeviceGone, boxes);
         const std::string failed =
             LoggedSince({"电台连接失败", "读取通道失败", "读取通道错误", "读取频率失败", "超时错误"});
-        if (!failed.empty()) return Fail(failed);
+        if (!failed.empty()) return Abort(error_code::kStepFailed, failed);
         const int channel = m_host.GetCurSel(IDC_CHANNEL);
         // A channel digit outside 1-8 is logged and selects nothing.
-        if (channel < 0) return Fail(LoggedSince({"当前通道："}));
-        into.serialBaud = m_dlg.m_nBaud;
-        into.channel = channel + 1;
+        if (channel < 0) return Abort(error_code::kStepFailed, LoggedSince({"当前通道："}));
+        RadioSettings s;
+        s.serialBaud = m_dlg.m_nBaud;
+        s.channel = channel + 1;
         for (int k = 0; k < 8; ++k)
-            into.frequenciesMhz[static_cast<size_t>(k)] = AtoF(m_host.GetWindowText(IDC_FREQ1 + k));
-        into.airBaud = m_host.GetCurSel(IDC_AIR_BAUD) == 1 ? 19200 : 9600;
+            s.frequenciesMhz[static_cast<size_t>(k)] = AtoF(m_host.GetWindowText(IDC_FREQ1 + k));
+        s.airBaud = m_host.GetCurSel(IDC_AIR_BAUD) == 1 ? 19200 : 9600;
+        done(s);
     });
 }
 
 // One setting sent as the dialog sends it, when it differs from the radio's:
 // put the value into the dialog, press the button, judge the logged outcome.
-void RadioSession::SendSetting(std::function<bool()> wanted, std::function<void()> prepare, int button,
-                               const char* failure)
+// `known` tells what the radio holds once the request is out: the profile's
+// value when acknowledged, unknown otherwise.
+void RadioSession::SendSetting(std::function<bool()> wanted, std::function<void()> prepare,
+                               std::function<void(bool)> known, int button, const char* failure)
 {
-    Then([this, wanted, prepare, button] {
+    auto sent = std::make_shared<bool>(false);
+    Then([this, wanted, prepare, known, button, sent] {
+        *sent = false;
         Mark();
-        if (!wanted()) return;
+        // After a failed step nothing more is programmed; the read-back tells what holds.
+        if (Failed() || !wanted()) return;
         m_stage = "program";
         prepare();
+        known(false);
         Click(button);
+        *sent = true;
     });
-    Then([this, failure] {
-        if (BoxesSince()) return;
+    ThenJudge([this, failure, known, sent] {
+        if (!*sent) return;
+        const std::string boxes = BoxesSince();
+        if (!boxes.empty()) return Abort(error_code::kDeviceGone, boxes);
         const std::string failed = LoggedSince({failure});
-        if (!failed.empty()) Fail(failed);
+        if (!failed.empty()) return Fail(error_code::kStepFailed, failed);
+        known(true);
     });
 }
 
@@ -228,17 +327,41 @@ void RadioSession::Program()
                         m_host.SetWindowText(
                             IDC_FREQ1 + k, Text(FormatMhz(m_profile.frequenciesMhz[static_cast<size_t>(k)])));
                 },
+                [this](bool acknowledged) {
+                    for (size_t k = 0; k < 8; ++k)
+                        m_known.frequenciesMhz[k] =
+                            acknowledged ? std::optional<double>(m_profile.frequenciesMhz[k]) : std::nullopt;
+                },
                 IDC_SET, "通道频率设置失败");
     SendSetting([this] { return m_before.channel != m_profile.channel; },
-                [this, &p] { m_host.SetCurSel(IDC_CHANNEL, p.channel - 1); }, IDC_SWITCH_CHANNEL,
-                "通道切换失败");
+                [this, &p] { m_host.SetCurSel(IDC_CHANNEL, p.channel - 1); },
+                [this](bool acknowledged) {
+                    m_known.channel = acknowledged ? std::optional<int>(m_profile.channel) : std::nullopt;
+                },
+                IDC_SWITCH_CHANNEL, "通道切换失败");
     SendSetting([this] { return m_before.airBaud != m_profile.airBaud; },
-                [this, &p] { m_host.SetCurSel(IDC_AIR_BAUD, AirBaudIndex(p.airBaud)); }, IDC_SWITCH_AIR_BAUD,
-                "空中波特率切换失败");
+                [this, &p] { m_host.SetCurSel(IDC_AIR_BAUD, AirBaudIndex(p.airBaud)); },
+                [this](bool acknowledged) {
+                    m_known.airBaud = acknowledged ? std::optional<int>(m_profile.airBaud) : std::nullopt;
+                },
+                IDC_SWITCH_AIR_BAUD, "空中波特率切换失败");
     // The dialog reopens the port at the new rate once the radio has acknowledged it.
     SendSetting([this] { return m_before.serialBaud != m_profile.serialBaud; },
                 [this, &p] { m_host.SetCurSel(IDC_RADIO_BAUD, SerialBaudIndex(p.serialBaud)); },
+                [this](bool acknowledged) {
+                    m_known.serialBaud = acknowledged ? std::optional<int>(m_profile.serialBaud) : std::nullopt;
+                },
                 IDC_SWITCH_RADIO_BAUD, "波特率切换失败");
+}
+
+// What the radio holds after programming, also after a failed step: only
+// the radio can tell which of its settings are new.
+void RadioSession::ReadBack()
+{
+    Read([this](const RadioSettings& s) {
+        m_after = s;
+        m_known = KnownSettings::From(s);
+    });
 }
 
 void RadioSession::ClosePort()

@@ -82,3 +82,73 @@ std::vector<SettingChange> Differences(const RadioSettings& from, const RadioSet
     }
     return out;
 }
+
+KnownSettings KnownSettings::From(const RadioSettings& s)
+{
+    KnownSettings k;
+    k.serialBaud = s.serialBaud;
+    k.channel = s.channel;
+    k.airBaud = s.airBaud;
+    for (size_t i = 0; i < 8; ++i)
+        k.frequenciesMhz[i] = s.frequenciesMhz[i];
+    return k;
+}
+
+namespace
+{
+
+template <typename T>
+void AddApplied(std::vector<AppliedSetting>& out, const std::string& field, T before, const std::optional<T>& now,
+                T profile, bool (*same)(T, T), std::string (*text)(T))
+{
+    const bool changed = !now || !same(*now, before);
+    if (same(before, profile) && !changed) return;
+    AppliedSetting a;
+    a.field = field;
+    a.before = text(before);
+    a.after = now ? text(*now) : "?";
+    a.holds = !now                   ? AppliedSetting::Holds::Unknown
+              : same(*now, profile) ? AppliedSetting::Holds::Profile
+              : same(*now, before)  ? AppliedSetting::Holds::Old
+                                    : AppliedSetting::Holds::Unknown;
+    out.push_back(a);
+}
+
+bool SameInt(int a, int b)
+{
+    return a == b;
+}
+
+std::string IntText(int v)
+{
+    return std::to_string(v);
+}
+
+} // namespace
+
+std::vector<AppliedSetting> AppliedSettings(const RadioSettings& before, const KnownSettings& now,
+                                            const RadioSettings& profile)
+{
+    std::vector<AppliedSetting> out;
+    AddApplied<int>(out, kSerialBaudField, before.serialBaud, now.serialBaud, profile.serialBaud, SameInt, IntText);
+    AddApplied<int>(out, kChannelField, before.channel, now.channel, profile.channel, SameInt, IntText);
+    AddApplied<int>(out, kAirBaudField, before.airBaud, now.airBaud, profile.airBaud, SameInt, IntText);
+    for (int k = 1; k <= 8; ++k) {
+        const size_t i = static_cast<size_t>(k - 1);
+        AddApplied<double>(out, FrequencyFieldName(k), before.frequenciesMhz[i], now.frequenciesMhz[i],
+                           profile.frequenciesMhz[i], SameMhz, FormatMhz);
+    }
+    return out;
+}
+
+const char* HoldsWord(AppliedSetting::Holds holds)
+{
+    switch (holds) {
+    case AppliedSetting::Holds::Profile:
+        return "profile";
+    case AppliedSetting::Holds::Old:
+        return "old";
+    default:
+        return "unknown";
+    }
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,3 +34,28 @@ struct SettingChange {
 // Every field whose value differs, in profile order.
 std::vector<SettingChange> Differences(const RadioSettings& from, const RadioSettings& to);
 std::string FormatMhz(double mhz); // "%.4f", as the dialog shows a frequency
+
+// What a radio is known to hold, field by field; empty where it is not known
+// (a request sent whose acknowledgement never came, a read that failed).
+struct KnownSettings {
+    std::optional<int> serialBaud;
+    std::optional<int> channel;
+    std::array<std::optional<double>, 8> frequenciesMhz{};
+    std::optional<int> airBaud;
+
+    static KnownSettings From(const RadioSettings& s);
+};
+
+// One setting an apply meant to change or did change.
+struct AppliedSetting {
+    enum class Holds { Profile, Old, Unknown };
+    std::string field;
+    std::string before; // as read at the start
+    std::string after;  // as known now; "?" when unknown
+    Holds holds = Holds::Unknown;
+};
+// Every field whose value differs between `before` and the profile, or
+// between `before` and what the radio is known to hold now, in profile order.
+std::vector<AppliedSetting> AppliedSettings(const RadioSettings& before, const KnownSettings& now,
+                                            const RadioSettings& profile);
+const char* HoldsWord(AppliedSetting::Holds holds); // "profile", "old", "unknown"

@@ -1,23 +1,23 @@
 #include "cli/report.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
 
 std::string Pad(std::string text, size_t width)
 {
-    if (text.size() < width) text.append(width - text.size(), ' ');
+    text.append(text.size() < width ? width - text.size() : 1, ' ');
     return text;
 }
 
-std::string Compact(const QJsonObject& object)
+// A field's value as JSON: MHz as a number with its four decimals, rates and
+// channels as whole numbers, "?" (unknown) as null.
+Json FieldValue(const std::string& field, const std::string& text)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    if (text == "?") return nullptr;
+    if (field.rfind("frequencies_mhz/", 0) == 0) return std::strtod(text.c_str(), nullptr);
+    return std::atoi(text.c_str());
 }
 
 } // namespace
@@ -37,34 +37,51 @@ std::string SettingsTableRow(const std::string& port, const RadioSettings& s)
     return row;
 }
 
-std::string SettingsJson(const std::string& port, const RadioSettings& s)
+void AddSettingsJson(Json& o, const RadioSettings& s)
 {
-    QJsonArray mhz;
-    for (double f : s.frequenciesMhz)
-        mhz.append(f);
-    QJsonObject o;
-    o["port"] = QString::fromStdString(port);
     o["serial_baud"] = s.serialBaud;
     o["channel"] = s.channel;
+    Json mhz = Json::array();
+    for (double f : s.frequenciesMhz)
+        mhz.push_back(f);
     o["frequencies_mhz"] = mhz;
     o["air_baud"] = s.airBaud;
-    return Compact(o);
 }
 
-std::string FailureJson(const std::string& port, const std::string& failure)
+Json AppliedJson(const std::vector<AppliedSetting>& applied)
 {
-    QJsonObject o;
-    o["port"] = QString::fromStdString(port);
-    o["error"] = QString::fromStdString(failure);
-    return Compact(o);
+    Json list = Json::array();
+    for (const AppliedSetting& a : applied)
+        list.push_back({{"field", a.field},
+                        {"before", FieldValue(a.field, a.before)},
+                        {"after", FieldValue(a.field, a.after)},
+                        {"holds", HoldsWord(a.holds)}});
+    return list;
 }
 
-std::string ChangesText(const std::vector<SettingChange>& changes)
+Json DifferencesJson(const std::vector<SettingChange>& changes)
 {
-    if (changes.empty()) return "unchanged";
-    std::string text;
+    Json list = Json::array();
     for (const SettingChange& c : changes)
-        text += (text.empty() ? "" : "; ") + c.field + " " + c.from + " -> " + c.to;
+        list.push_back(
+            {{"field", c.field}, {"radio", FieldValue(c.field, c.from)}, {"profile", FieldValue(c.field, c.to)}});
+    return list;
+}
+
+std::string JsonLine(const Json& o)
+{
+    return o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string AppliedText(const std::vector<AppliedSetting>& applied)
+{
+    if (applied.empty()) return "unchanged";
+    std::string text;
+    for (const AppliedSetting& a : applied) {
+        text += (text.empty() ? "" : "; ") + a.field + " " + a.before + " -> " + a.after;
+        if (a.holds == AppliedSetting::Holds::Old) text += " (still old)";
+        if (a.holds == AppliedSetting::Holds::Unknown) text += " (unknown)";
+    }
     return text;
 }
 

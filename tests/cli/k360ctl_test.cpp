@@ -3,9 +3,7 @@
 #include "ctl_run.h"
 #include "sim_process.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <filesystem>
@@ -18,6 +16,20 @@ namespace
 {
 
 using Args = std::vector<std::string>;
+using nlohmann::json;
+
+// Each line of JSON lines; a line that is no JSON fails the test.
+std::vector<json> JsonLines(const std::string& text)
+{
+    std::vector<json> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        json o = json::parse(line, nullptr, false);
+        EXPECT_FALSE(o.is_discarded()) << line;
+        out.push_back(o);
+    }
+    return out;
+}
 
 // Every byte the radio received, in order, as hex pairs.
 std::string ReceivedBytes(const std::string& trace)
@@ -39,6 +51,11 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         out.push_back(line);
     return out;
+}
+
+std::string Padded(const std::string& port)
+{
+    return port + std::string(port.size() < 7 ? 7 - port.size() : 1, ' ');
 }
 
 std::string ReadFile(const std::string& path)
@@ -86,13 +103,16 @@ class K360ctl : public ::testing::Test
     std::vector<std::unique_ptr<SimProcess>> sims;
 };
 
+// Every radio has its line on standard output, the failed one too, with an
+// error code a script can test.
 TEST_F(K360ctl, ReadFindsEachRateAndPrintsOneJsonObjectPerRadio)
 {
     Radio(1, {"--baud", "9600", "--channel", "3"});
     Radio(2, {"--baud", "19200", "--air-baud", "19200", "--freq", "2=450"});
     Radio(3, {"--baud", "38400", "--channel", "8", "--freq", "8=470"});
-    const CtlRun run = RunCtl({"read", "COM1", "COM2", "COM3", "--json"}, home);
-    ASSERT_EQ(run.status, 0) << run.err;
+    Radio(4, {"--silent"});
+    const CtlRun run = RunCtl({"read", "COM1", "COM2", "COM3", "COM4", "--json"}, home);
+    EXPECT_EQ(run.status, 3) << run.err;
 
     struct Expected {
         const char* port;
@@ -105,22 +125,23 @@ TEST_F(K360ctl, ReadFindsEachRateAndPrintsOneJsonObjectPerRadio)
         {"COM2", 19200, 1, 19200, 2, 450.0},
         {"COM3", 38400, 8, 9600, 8, 470.0},
     };
-    const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 3u) << run.out;
+    const std::vector<json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].port);
-        QJsonParseError error{};
-        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(lines[i]), &error).object();
-        ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[i];
-        EXPECT_EQ(o["port"].toString().toStdString(), expected[i].port);
-        EXPECT_EQ(o["serial_baud"].toInt(), expected[i].serialBaud);
-        EXPECT_EQ(o["channel"].toInt(), expected[i].channel);
-        EXPECT_EQ(o["air_baud"].toInt(), expected[i].airBaud);
-        const QJsonArray mhz = o["frequencies_mhz"].toArray();
-        ASSERT_EQ(mhz.size(), 8);
-        EXPECT_DOUBLE_EQ(mhz[expected[i].freqChannel - 1].toDouble(), expected[i].mhz);
-        EXPECT_DOUBLE_EQ(mhz[4].toDouble(), 463.625);
+        const json& o = lines[i];
+        EXPECT_EQ(o["port"], expected[i].port);
+        EXPECT_EQ(o["ok"], true);
+        EXPECT_EQ(o["serial_baud"], expected[i].serialBaud);
+        EXPECT_EQ(o["channel"], expected[i].channel);
+        EXPECT_EQ(o["air_baud"], expected[i].airBaud);
+        ASSERT_EQ(o["frequencies_mhz"].size(), 8u);
+        EXPECT_DOUBLE_EQ(o["frequencies_mhz"][expected[i].freqChannel - 1].get<double>(), expected[i].mhz);
+        EXPECT_DOUBLE_EQ(o["frequencies_mhz"][4].get<double>(), 463.625);
     }
+    EXPECT_EQ(lines[3], json::parse(R"({"port":"COM4","ok":false,"error_code":"no_answer",)"
+                                    R"("error":"检测波特率失败; 电台连接失败"})"));
+    EXPECT_EQ(lines[4], json::parse(R"({"summary":"read","radios":4,"ok":3,"failed":1,"interrupted":0})"));
 }
 
 // Saved from one radio, applied to another, which then equals the profile;
@@ -164,6 +185,40 @@ TEST_F(K360ctl, SaveApplyToASecondRadioAndDiffEqual)
     EXPECT_EQ(diff.out, "COM2   equal\ndiff: 1 radio, 1 equal, 0 differ, 0 failed\n");
 }
 
+// A script tells "differs" from "could not be asked" by the status alone.
+TEST_F(K360ctl, DiffStatusSaysEqualDiffersOrFailed)
+{
+    Radio(1);
+    Radio(2, {"--channel", "5"});
+    Radio(3, {"--silent"});
+    const std::string profile = WriteProfile(kDefaultProfile);
+    std::string factory = kDefaultProfile;
+    factory.replace(factory.find("channel=2"), 9, "channel=1");
+    const std::string factoryProfile = home + "/factory.ini";
+    std::ofstream(factoryProfile) << factory;
+    struct Case {
+        Args args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"diff", factoryProfile, "COM1"}, 0, "COM1   equal\n"},
+        {{"diff", profile, "COM1", "COM2"}, 1,
+         "COM1   differs  channel radio 1, profile 2\nCOM2   differs  channel radio 5, profile 2\n"},
+        {{"diff", factoryProfile, "COM1", "COM3"}, 3, "COM1   equal\nCOM3   failed   检测波特率失败; 电台连接失败\n"},
+    };
+    for (const Case& c : cases) {
+        const CtlRun run = RunCtl(c.args, home);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << run.out;
+    }
+    const CtlRun json = RunCtl({"diff", profile, "COM2", "--json"}, home);
+    const std::vector<nlohmann::json> lines = JsonLines(json.out);
+    ASSERT_EQ(lines.size(), 2u) << json.out;
+    EXPECT_EQ(lines[0], nlohmann::json::parse(R"({"port":"COM2","ok":true,"result":"differs","differences":)"
+                                              R"([{"field":"channel","radio":5,"profile":2}]})"));
+}
+
 TEST_F(K360ctl, AWrongProfileNamesTheFieldAndSendsNothing)
 {
     SimProcess& radio = Radio(1);
@@ -204,8 +259,9 @@ TEST_F(K360ctl, ASilentRadioFailsWithTheDialogsTexts)
 {
     Radio(1, {"--silent"});
     const CtlRun run = RunCtl({"read", "COM1"}, home);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("COM1: 检测波特率失败; 电台连接失败"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("COM1   failed   检测波特率失败; 电台连接失败\n"), std::string::npos) << run.out;
 }
 
 TEST_F(K360ctl, ABatchGoesOnPastAFailingRadio)
@@ -214,10 +270,10 @@ TEST_F(K360ctl, ABatchGoesOnPastAFailingRadio)
     Radio(2, {"--baud", "38400"});
     Radio(3, {"--silent"});
     const CtlRun run = RunCtl({"apply", WriteProfile(kDefaultProfile), "COM1", "COM2", "COM3"}, home);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "COM1   ok       channel 1 -> 2\n"
                        "COM2   ok       serial_baud 38400 -> 9600; channel 1 -> 2\n"
-                       "COM3   failed   检测波特率失败; 电台连接失败\n"
+                       "COM3   failed   检测波特率失败; 电台连接失败; nothing was sent\n"
                        "apply: 3 radios, 2 ok, 1 failed\n");
     EXPECT_NE(run.err.find("COM3: 检测波特率失败; 电台连接失败"), std::string::npos) << run.err;
 }
@@ -227,11 +283,11 @@ TEST_F(K360ctl, MonitorSendsInputAndShowsEachFrameWithItsDirection)
 {
     SimProcess& radio = Radio(1, {"--baud", "19200"});
     CtlChild child =
-        StartCtl({"monitor", "COM1", "--baud", "19200", "--hex"}, home, "55 AA 03 24 00 00 27\n");
+        StartCtl({"monitor", "COM1", "--baud", "19200", "--hex", "--send-hex"}, home, "55 AA 03 24 00 00 27\n");
     const std::string reply = "RX 55 AB 03 24 01 00 28";
     for (int i = 0; i < 1000 && child.OutSoFar().find(reply) == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // waits for output, times nothing
-    const CtlRun run = FinishCtl(child, SIGTERM);
+    const CtlRun run = FinishCtl(child, SIGTERM); // the monitor's way to end
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
@@ -247,6 +303,60 @@ TEST_F(K360ctl, PortsListsALinkedRadio)
     const CtlRun run = RunCtl({"ports"}, home);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("COM4   " + device + "\n"), std::string::npos) << run.out;
+    const CtlRun listed = RunCtl({"ports", "--json"}, home);
+    const json expected = {{"port", "COM4"}, {"device", device}, {"usb", nullptr}};
+    const std::vector<json> lines = JsonLines(listed.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << listed.out;
+}
+
+// A device named by its path works where COMn does; --baud skips the scan,
+// so the radio's first bytes are the link check's.
+TEST_F(K360ctl, ADevicePathAndAKnownRateReachTheRadio)
+{
+    SimProcess& radio = Radio(2, {"--baud", "19200"});
+    const std::string device = std::filesystem::read_symlink(home + "/k360/ports/COM2").string();
+    const CtlRun run = RunCtl({"read", device, "--baud", "19200"}, home);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(run.out.find('\n') + 1, device.size() + 14), Padded(device) + "19200        ")
+        << run.out;
+    EXPECT_EQ(ReceivedBytes(radio.Trace()).rfind("24 35 CA 01 00 01 DB 55 AA 04 27", 0), 0u) << radio.Trace();
+}
+
+// Ctrl-C amid an apply on four radios: each radio's exchange in flight
+// ends, nothing new starts, and every radio's line says what it holds.
+TEST_F(K360ctl, AnInterruptedApplyPrintsEveryRadioAndExits130)
+{
+    std::vector<SimProcess*> radios;
+    for (int port = 1; port <= 4; ++port)
+        radios.push_back(&Radio(port));
+    std::string text = kDefaultProfile;
+    text.replace(text.find("channel_2=464.1250"), 18, "channel_2=460.0000");
+    CtlChild child = StartCtl({"apply", WriteProfile(text), "COM1", "COM2", "COM3", "COM4"}, home);
+    // Once every radio is being programmed (its first frequency frame is in).
+    auto programming = [&] {
+        for (SimProcess* r : radios)
+            if (ReceivedBytes(r->Trace()).find("55 AA 07 20 04 01") == std::string::npos) return false;
+        return true;
+    };
+    for (int i = 0; i < 3000 && !programming(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // waits for the radios, times nothing
+    ASSERT_TRUE(programming());
+    const CtlRun run = FinishCtl(child, SIGINT);
+    EXPECT_EQ(run.status, 130) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    for (int port = 1; port <= 4; ++port) {
+        SCOPED_TRACE(port);
+        const std::string& line = lines[static_cast<size_t>(port - 1)];
+        EXPECT_EQ(line.rfind("COM" + std::to_string(port) + "   interrupted interrupted; ", 0), 0u) << line;
+        // The channel request was never sent; the frequencies were under way.
+        EXPECT_NE(line.find("channel 1 -> 1 (still old)"), std::string::npos) << line;
+        EXPECT_NE(line.find("frequencies_mhz/channel_2 464.1250 -> ?"), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines[4], "apply: 4 radios, 0 ok, 0 failed, 4 interrupted");
+    // Nothing was sent after the interruption but what was in flight: no channel switch.
+    for (SimProcess* r : radios)
+        EXPECT_EQ(ReceivedBytes(r->Trace()).find("55 AA 04 20"), std::string::npos);
 }
 
 TEST_F(K360ctl, CommandLineMistakesAreUsageErrors)
@@ -258,13 +368,18 @@ TEST_F(K360ctl, CommandLineMistakesAreUsageErrors)
     };
     const Case cases[] = {
         {{"--version"}, 0, "k360ctl 1.0.0.1\n"},
-        {{"--help"}, 0, "apply FILE COMn..."},
+        {{"--help"}, 0, "  apply FILE|- COMn|PATH...|--all\n"},
         {{}, 2, "no command"},
         {{"program", "COM1"}, 2, "unknown command"},
         {{"read"}, 2, "name at least one port"},
-        {{"read", "ttyS0"}, 2, "\"ttyS0\" is not a port name"},
+        {{"apply", "--help"}, 0, "usage: k360ctl apply FILE|- COMn|PATH...|--all [OPTIONS]"},
+        {{"help"}, 2, "unknown command \"help\""},
+        {{"read", "ttyS0"}, 2, "\"ttyS0\" is not a port: COMn or a device path"},
         {{"monitor", "COM1", "--baud", "115200"}, 2, "--baud takes 9600, 19200 or 38400"},
-        {{"read", "COM1", "--hex"}, 2, "are for monitor"},
+        {{"read", "COM1", "--baud=4800"}, 2, "--baud takes 9600, 19200 or 38400"},
+        {{"read", "COM1", "--hex"}, 2, "--hex is not an option of read"},
+        {{"read", "COM1", "--frobnicate"}, 2, "unknown option --frobnicate"},
+        {{"monitor", "COM1", "--eol", "tab"}, 2, "--eol takes none, cr, lf or crlf"},
     };
     for (const Case& c : cases) {
         const CtlRun run = RunCtl(c.args, home);

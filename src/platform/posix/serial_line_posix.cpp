@@ -37,6 +37,7 @@ std::unique_ptr<SerialLine> RefuseOpen(int error, const std::string& devicePath)
 {
     LineError e;
     e.text = ErrnoText(error);
+    e.heldElsewhere = error == EWOULDBLOCK || error == EBUSY; // the lock, or TIOCEXCL
     if (error == EACCES || error == EPERM) DescribeAccess(devicePath, e);
     SetLastLineError(std::move(e));
     return nullptr;

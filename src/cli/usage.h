@@ -1,6 +1,0 @@
-// The help text of k360ctl.
-#pragma once
-
-#include <string>
-
-std::string Usage();
