@@ -1,6 +1,5 @@
 // k360sim: a simulated radio on a pseudo-terminal (or a serial device),
 // optionally linked as COMn in the program's ports folder.
-#include "app/command_line.h"
 #include "platform/data_folder.h"
 #include "port_link.h"
 #include "radio_model.h"
@@ -54,7 +53,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        std::printf("%s\n", ProgramVersion("k360sim").c_str());
+        std::printf("k360sim %s\n", K360_VERSION);
         return 0;
     }
     if (!InstallStopSignals()) {

@@ -46,19 +46,17 @@ RadioState::RadioState()
     static constexpr double kFactory[8] = {463.125, 464.125, 465.125, 466.125,
                                            463.625, 464.625, 465.625, 466.625};
     for (size_t i = 0; i < fields.size(); ++i)
-        fields[i] = EncodeFrequencyField(kFactory[i]).field;
+        fields[i] = FieldOfStep(StepAtOrBelow(kFactory[i]));
 }
 
 double RadioModel::FrequencyMhz(int channel) const
 {
-    const FrequencyField f = Field(channel);
-    const int n = (f.bytes[0] << 4) | (f.bytes[1] >> 4);
-    return n * 0.0125 + 450.0;
+    return MhzOfStep(StepOfField(Field(channel)));
 }
 
 void RadioModel::SetFrequencyMhz(int channel, double mhz)
 {
-    m_state.fields[static_cast<size_t>(channel - 1)] = EncodeFrequencyField(mhz).field;
+    m_state.fields[static_cast<size_t>(channel - 1)] = FieldOfStep(StepAtOrBelow(mhz));
 }
 
 std::vector<RadioModel::Reply> RadioModel::Receive(const uint8_t* bytes, size_t count, int lineSpeed,
@@ -149,7 +147,7 @@ std::optional<std::vector<uint8_t>> RadioModel::Answer(const std::vector<uint8_t
     case kReadFrequencies: {
         if (dataSize != 1 || data[0] != 0x01) return std::nullopt;
         std::vector<uint8_t> out{0x01};
-        for (const FrequencyField& f : m_state.fields)
+        for (const ChannelField& f : m_state.fields)
             out.insert(out.end(), f.bytes.begin(), f.bytes.end());
         return BuildReply(kReadFrequencies, out);
     }
@@ -172,7 +170,7 @@ std::optional<std::vector<uint8_t>> RadioModel::Answer(const std::vector<uint8_t
         switch (data[0]) {
         case kSelectFrequency:
             if (dataSize != 5 || !ValidChannel(data[1])) return std::nullopt;
-            m_state.fields[static_cast<size_t>(data[1] - 1)] = FrequencyField{{data[2], data[3], data[4]}};
+            m_state.fields[static_cast<size_t>(data[1] - 1)] = ChannelField{{data[2], data[3], data[4]}};
             return Ack();
         case kSelectAirBaud:
             if (dataSize != 2 || (data[1] != kAirBaud9600 && data[1] != kAirBaud19200)) return std::nullopt;

@@ -16,7 +16,7 @@
 // has gone out: the ack's Reply::speed is the old rate, SerialBaud() the new.
 #pragma once
 
-#include "radio/frames.h"
+#include "channel_field.h"
 
 #include <array>
 #include <cstddef>
@@ -33,7 +33,7 @@ inline constexpr uint8_t kAirBaud19200 = 0x80;
 struct RadioState {
     int serialBaud = 9600;                // 9600, 19200 or 38400
     int channel = 1;                      // 1-8
-    std::array<FrequencyField, 8> fields; // channel 1 first, as programmed
+    std::array<ChannelField, 8> fields; // channel 1 first, as programmed
     uint8_t airBaudCode = kAirBaud9600;
     TestMode testMode = TestMode::Off;
 
@@ -84,9 +84,10 @@ class RadioModel
 
     int SerialBaud() const { return m_state.serialBaud; }
     int Channel() const { return m_state.channel; }
-    FrequencyField Field(int channel) const { return m_state.fields[static_cast<size_t>(channel - 1)]; }
+    ChannelField Field(int channel) const { return m_state.fields[static_cast<size_t>(channel - 1)]; }
     // The channel's frequency as the radio reads it back (from N).
     double FrequencyMhz(int channel) const;
+    // Programs the step at or below mhz.
     void SetFrequencyMhz(int channel, double mhz);
 
     // Every well-formed request frame the radio took in, in order, whether or

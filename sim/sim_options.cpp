@@ -1,7 +1,5 @@
 #include "sim_options.h"
 
-#include "terminal/hex_codec.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -30,20 +28,31 @@ bool ToMhz(const std::string& text, double& out)
     return true;
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Pairs of hex digits, spaces between the pairs allowed ("00 FF 7E", "00FF7E").
 bool ToHexBytes(const std::string& text, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> buf(text.size() / 2 + 1);
-    const int n = HexTextToBytes(Text(text), buf.data(), static_cast<int>(buf.size()));
-    // Every character must have been used: the text holds only hex pairs and spaces.
-    int digits = 0;
-    for (char c : text) {
-        if (c == ' ') continue;
-        if (HexDigitValue(c) == 16) return false;
-        ++digits;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const int high = HexDigit(text[i]);
+        const int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+        i += 2;
     }
-    if (n == 0 || digits != 2 * n) return false;
-    buf.resize(static_cast<size_t>(n));
-    out = buf;
+    if (bytes.empty()) return false;
+    out = std::move(bytes);
     return true;
 }
 
@@ -93,7 +102,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
             if (eq == std::string::npos || !ToInt(v.substr(0, eq), n) || n < 1 || n > 8 ||
                 !ToMhz(v.substr(eq + 1), mhz) || mhz < 450.0 || mhz > 470.0)
                 return (error = "--freq takes CHANNEL=MHZ, channel 1-8, 450-470 MHz"), false;
-            out.state.fields[static_cast<size_t>(n - 1)] = EncodeFrequencyField(mhz).field;
+            out.state.fields[static_cast<size_t>(n - 1)] = FieldOfStep(StepAtOrBelow(mhz));
         } else if (a == "--air-baud") {
             if (!value(v)) return false;
             if (v == "9600")

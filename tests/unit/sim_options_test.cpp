@@ -1,5 +1,6 @@
 // k360sim's command line and its port link.
 #include "port_link.h"
+#include "radio/frames.h"
 #include "sim_options.h"
 
 #include <gtest/gtest.h>
