@@ -2,6 +2,8 @@
 
 #include "app/dialog_template.h"
 #include "app/resource.h"
+#include "win32/about_win32.h"
+#include "win32/demo_win32.h"
 #include "win32/dialog_resource.h"
 #include "win32/icons_win32.h"
 #include "win32/screenshot_win32.h"
@@ -10,10 +12,13 @@
 
 #include "platform/win32/message_pump.h"
 #include "platform/win32/system_error_text.h"
+#include "platform/win32/wide_path.h"
 #include "win32/windows_api.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <richedit.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <memory>
@@ -29,6 +34,9 @@ constexpr UINT kDeliverMessage = WM_APP + 7;
 constexpr UINT kDeliverBatch = WM_APP + 8;
 constexpr UINT kPostedMessage = WM_APP + 9;
 constexpr UINT_PTR kTickTimer = 0x4B36; // the demo's and headless run's poll, apart from ids 1-43
+// The edit entries every text view's menu starts with, apart from the dialog's ids.
+constexpr UINT kMenuCopy = 0xE122;
+constexpr UINT kMenuSelectAll = 0xE12A;
 
 struct Delivery {
     unsigned message;
@@ -53,6 +61,17 @@ std::wstring LoadRichEdit()
     if (LoadLibraryW(L"Msftedit.dll") != nullptr) return L"RICHEDIT50W";
     if (LoadLibraryW(L"riched20.dll") != nullptr) return L"RichEdit20W";
     return L"EDIT";
+}
+
+// Whether the view shows its last line: nothing to scroll, or scrolled to the bottom.
+bool ViewAtEnd(HWND w)
+{
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_ALL;
+    if (!GetScrollInfo(w, SB_VERT, &bar) || bar.nPage == 0) return true;
+    // A few pixels short of the bottom is still the bottom.
+    return bar.nPos + static_cast<int>(bar.nPage) + 4 > bar.nMax;
 }
 
 bool IsRichEdit(HWND w)
@@ -383,6 +402,10 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
     case WM_CLOSE:
         CloseWindow();
         return 1;
+    case WM_CONTEXTMENU:
+        if (m_menus.count(GetDlgCtrlID(reinterpret_cast<HWND>(wParam))) == 0) return 0;
+        ShowContextMenu(reinterpret_cast<void*>(wParam), lParam);
+        return 1;
     case WM_SETCURSOR:
         // The port's open may take a while: the whole window shows it waits.
         if (!WaitShown()) return 0;
@@ -540,19 +563,149 @@ void Win32Host::InsertAtStart(int id, const Text& text)
     SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ToDisplayWide(text).c_str()));
 }
 
+// The view follows the data while the user has it at its end; scrolled
+// away to read, or with text selected, it stays where it is and only the
+// part of it that changed is drawn again.
 void Win32Host::AppendAtEnd(int id, const Text& text)
 {
     HWND w = AsWindow(Control(id));
     if (w == nullptr) return;
+    const std::wstring added = ToDisplayWide(text);
     const LRESULT end = GetWindowTextLengthW(w);
+    CHARRANGE selection{};
+    SendMessageW(w, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    const bool selected = selection.cpMin != selection.cpMax;
+    if (ViewAtEnd(w) && !selected) {
+        SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(end), end);
+        SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+        return;
+    }
+    POINT scrolled{};
+    SendMessageW(w, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+    SendMessageW(w, WM_SETREDRAW, FALSE, 0);
     SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ToDisplayWide(text).c_str()));
+    SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    SendMessageW(w, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SendMessageW(w, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+    SendMessageW(w, WM_SETREDRAW, TRUE, 0);
+    // What came in sight: from the old end's line down, when it is above the bottom.
+    RECT client{};
+    GetClientRect(w, &client);
+    POINTL from{};
+    SendMessageW(w, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&from), end);
+    if (from.y < client.bottom) {
+        client.top = std::max<LONG>(client.top, from.y);
+        InvalidateRect(w, &client, FALSE);
+    }
 }
 
 int Win32Host::GetLineCount(int id) const
 {
     HWND w = AsWindow(Control(id));
     return w != nullptr ? static_cast<int>(SendMessageW(w, EM_GETLINECOUNT, 0, 0)) : 1;
+}
+
+// ---- Context menus, the file-name prompt, the about window ----
+
+void Win32Host::SetContextMenu(int id, const std::vector<MenuCommand>& commands)
+{
+    m_menus[id] = commands;
+}
+
+// The system's edit entries (copy, select all), then the dialog's own.
+void* Win32Host::ContextMenu(int id)
+{
+    HWND w = AsWindow(Control(id));
+    const auto entries = m_menus.find(id);
+    if (w == nullptr || entries == m_menus.end()) return nullptr;
+    HMENU menu = CreatePopupMenu();
+    DWORD from = 0, to = 0;
+    SendMessageW(w, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    AppendMenuW(menu, MF_STRING | (from != to ? 0 : MF_GRAYED), kMenuCopy, L"复制(&C)\tCtrl+C");
+    AppendMenuW(menu, MF_STRING | (GetWindowTextLengthW(w) > 0 ? 0 : MF_GRAYED), kMenuSelectAll,
+                L"全选(&A)\tCtrl+A");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    for (const MenuCommand& c : entries->second) {
+        if (c.id == 0) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        const UINT flags = MF_STRING | (c.checkable && c.checked ? MF_CHECKED : MF_UNCHECKED) |
+                           (c.enabled ? MF_ENABLED : MF_GRAYED);
+        AppendMenuW(menu, flags, static_cast<UINT_PTR>(c.id), ToWide(c.text).c_str());
+    }
+    return menu;
+}
+
+void Win32Host::RunMenuChoice(int id, unsigned command)
+{
+    HWND w = AsWindow(Control(id));
+    if (w == nullptr || command == 0) return;
+    if (command == kMenuCopy) {
+        SendMessageW(w, WM_COPY, 0, 0);
+    } else if (command == kMenuSelectAll) {
+        SendMessageW(w, EM_SETSEL, 0, -1);
+    } else if (m_dialog != nullptr) {
+        m_dialog->OnCommand(static_cast<int>(command));
+    }
+}
+
+// At the mouse, or for the keyboard's menu key (no point) at the control's corner.
+void Win32Host::ShowContextMenu(void* control, intptr_t at)
+{
+    HWND w = AsWindow(control);
+    POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    if (at == -1) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        p = {r.left + 8, r.top + 8};
+    }
+    const int id = GetDlgCtrlID(w);
+    HMENU menu = static_cast<HMENU>(ContextMenu(id));
+    if (menu == nullptr) return;
+    // The menu's loop has returned before the choice runs: it may open a
+    // prompt or a box of its own.
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, p.x, p.y, 0, AsWindow(m_window), nullptr));
+    DestroyMenu(menu);
+    RunMenuChoice(id, chosen);
+}
+
+std::optional<std::string> Win32Host::AskSaveFileName(const Text& caption, const Text& suggested)
+{
+    std::wstring file = ToWide(suggested);
+    file.resize(std::max<size_t>(file.size() + 1, 32768), L'\0');
+    const std::wstring title = ToWide(caption);
+    static const wchar_t kFilter[] = L"文本文件 (*.txt)\0*.txt\0所有文件 (*.*)\0*.*\0";
+    OPENFILENAMEW prompt{};
+    prompt.lStructSize = sizeof prompt;
+    prompt.hwndOwner = AsWindow(m_window);
+    prompt.lpstrFilter = kFilter;
+    prompt.lpstrFile = file.data();
+    prompt.nMaxFile = static_cast<DWORD>(file.size());
+    prompt.lpstrTitle = title.c_str();
+    prompt.lpstrDefExt = L"txt";
+    prompt.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+    if (!GetSaveFileNameW(&prompt)) return std::nullopt;
+    file.resize(wcslen(file.c_str()));
+    return PathToUtf8(std::filesystem::path(file));
+}
+
+std::string Win32Host::ProgramFolder() const
+{
+    return ProgramFolderUtf8();
+}
+
+void Win32Host::ShowAbout(const AboutInfo& about)
+{
+    ShowAboutWindow(AsWindow(m_window), about, [this](const std::string& path) { return OpenDocument(path); });
+}
+
+bool Win32Host::OpenDocument(const std::string& path)
+{
+    const HINSTANCE done = ShellExecuteW(AsWindow(m_window), L"open", PathFromUtf8(path).c_str(), nullptr,
+                                         nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(done) > 32;
 }
 
 // ---- Timers ----

@@ -73,6 +73,12 @@ class Win32Host : public WindowHost
     void AppendAtEnd(int id, const Text& text) override;
     int GetLineCount(int id) const override;
 
+    void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
+    std::optional<std::string> AskSaveFileName(const Text& caption, const Text& suggested) override;
+    std::string ProgramFolder() const override;
+    void ShowAbout(const AboutInfo& about) override;
+    bool OpenDocument(const std::string& path) override;
+
     void SetTimer(unsigned id, unsigned ms) override;
     void KillTimer(unsigned id) override;
 
@@ -95,6 +101,10 @@ class Win32Host : public WindowHost
     void CloseWindow();
     // Saves the dialog as it looks now as a PNG; false when it cannot.
     bool SaveScreenshot(const std::string& utf8Path) const;
+    // Control id's context menu as it would open now (an HMENU the caller
+    // destroys; null when it has none), and what choosing command in it does.
+    void* ContextMenu(int id);
+    void RunMenuChoice(int id, unsigned command);
     // Calls tick every ms milliseconds on the GUI thread until the window closes.
     void Every(unsigned ms, std::function<void()> tick);
 
@@ -110,6 +120,7 @@ class Win32Host : public WindowHost
     void Destroy();
     void AddListTips(void* window, const DialogTemplate& t);
     void FillTip(void* dispInfo);
+    void ShowContextMenu(void* control, intptr_t at);
 
     std::thread::id m_guiThread;
     Rgb m_background{240, 240, 240};
@@ -118,6 +129,7 @@ class Win32Host : public WindowHost
     DialogProcedure* m_dialog = nullptr;
     std::atomic<void*> m_window{nullptr}; // HWND; read by the monitor thread to deliver
     std::map<int, std::map<int, Text>> m_itemTips;
+    std::map<int, std::vector<MenuCommand>> m_menus; // control id -> the entries its menu adds
     std::wstring m_tipText; // the tip on show: the tooltip reads it after FillTip
 
     std::map<int, void*> m_icons; // icon id -> HICON
