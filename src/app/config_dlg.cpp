@@ -1,5 +1,6 @@
 #include "app/config_dlg.h"
 
+#include "platform/port_names.h"
 #include "radio/serial_rates.h"
 
 #include <array>
@@ -51,7 +52,7 @@ void CConfigDlg::FillPortSelector()
     for (int i = 0; i < m_portList.m_nCount; ++i) {
         const Text name = m_portList.GetNameAt(i);
         const int number = CPortList::PortNumberFromName(name);
-        if (number > 0 && number < 10) {
+        if (OfferedInSelector(number)) {
             const int index = m_cboPort.AddString(name);
             m_cboPort.SetItemTip(index, m_portList.TipAt(i));
         }

@@ -30,6 +30,10 @@ struct PortNamespaceRoots {
     std::string dev = "/dev";
 };
 
+// Whether the port selector offers COMn: on Linux COM1 to COM9; on Windows
+// every port the system lists, since USB adapters there get COM10 and above.
+bool OfferedInSelector(int number);
+
 // The ports folder of the data folder and the machine's own sysfs and /dev.
 PortNamespaceRoots DefaultPortRoots();
 

@@ -150,6 +150,11 @@ std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> 
 
 } // namespace
 
+bool OfferedInSelector(int number)
+{
+    return number > 0 && number < 10;
+}
+
 PortNamespaceRoots DefaultPortRoots()
 {
     PortNamespaceRoots roots;

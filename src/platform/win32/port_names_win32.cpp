@@ -79,6 +79,11 @@ std::map<std::string, std::string> FriendlyNames()
 
 } // namespace
 
+bool OfferedInSelector(int number)
+{
+    return number > 0;
+}
+
 PortNamespaceRoots DefaultPortRoots()
 {
     return PortNamespaceRoots();
