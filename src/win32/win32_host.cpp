@@ -3,7 +3,6 @@
 #include "app/dialog_template.h"
 #include "app/resource.h"
 #include "win32/about_win32.h"
-#include "win32/demo_win32.h"
 #include "win32/dialog_resource.h"
 #include "win32/icons_win32.h"
 #include "win32/screenshot_win32.h"
@@ -693,7 +692,9 @@ std::optional<std::string> Win32Host::AskSaveFileName(const Text& caption, const
 
 std::string Win32Host::ProgramFolder() const
 {
-    return ProgramFolderUtf8();
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path.empty() ? std::string() : PathToUtf8(std::filesystem::path(path).parent_path());
 }
 
 void Win32Host::ShowAbout(const AboutInfo& about)
