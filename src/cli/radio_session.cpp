@@ -9,9 +9,6 @@
 namespace
 {
 
-// The dialog's failure lines of each procedure (UTF-8, as in the source).
-constexpr const char* kLinkFailures[] = {"检测波特率失败", "电台连接失败"};
-
 constexpr unsigned kScanStartTimer = 2;
 constexpr unsigned kLinkCheckTimer = 6;
 constexpr unsigned kLinkCheckMs = 100;
@@ -58,6 +55,10 @@ bool FrequenciesDiffer(const RadioSettings& a, const RadioSettings& b)
 
 RadioSession::RadioSession(EventLoop& loop, PortSpec port) : m_port(std::move(port)), m_host(loop), m_dlg(m_host)
 {
+    m_dlg.SetOutcomeObserver([this](const ProcedureOutcome& o) {
+        m_outcomes.push_back(o);
+        LearnFrom(o);
+    });
     // A device given by its path is opened by that path, whatever number the dialog sees.
     if (!m_port.path.empty())
         m_dlg.m_comPort.SetLineOpener([path = m_port.path](int) { return OpenSerialDevice(path); });
@@ -121,7 +122,7 @@ void RadioSession::Poll()
         }
         // What the procedure that ended did is still judged; nothing new starts.
         while (!cut && !m_steps.empty() && m_steps.front().judge) {
-            Step step = std::move(m_steps.front());
+            JobStep step = std::move(m_steps.front());
             m_steps.pop_front();
             step.run();
         }
@@ -134,7 +135,7 @@ void RadioSession::Poll()
     }
     while (!m_finished && !m_host.ProcedureRunning()) {
         if (m_steps.empty()) return EndJob();
-        Step step = std::move(m_steps.front());
+        JobStep step = std::move(m_steps.front());
         m_steps.pop_front();
         step.run();
     }
@@ -188,19 +189,60 @@ void RadioSession::Mark()
 {
     m_logMark = m_host.LogLines().size();
     m_boxMark = m_host.Boxes().size();
+    m_outcomeMark = m_outcomes.size();
 }
 
-std::string RadioSession::LoggedSince(std::initializer_list<const char*> texts) const
+const ProcedureOutcome* RadioSession::OutcomeSince(Procedure procedure) const
+{
+    for (size_t i = m_outcomes.size(); i > m_outcomeMark; --i)
+        if (m_outcomes[i - 1].procedure == procedure) return &m_outcomes[i - 1];
+    return nullptr;
+}
+
+// What the radio acknowledged is what it holds, also of a procedure cut short.
+void RadioSession::LearnFrom(const ProcedureOutcome& o)
+{
+    if (!m_haveBefore) return;
+    const RadioValues& v = o.values;
+    switch (o.procedure) {
+    case Procedure::Program: {
+        // The frame of the channel after the last one judged was out; the later ones were not.
+        int judged = 0;
+        for (const StepOutcome& step : o.steps)
+            if (step.step == Step::ProgramChannel) judged = std::max(judged, step.index);
+        for (size_t k = 0; k < 8; ++k) {
+            const int channel = static_cast<int>(k) + 1;
+            if (v.programmedMhz[k])
+                m_known.frequenciesMhz[k] = v.programmedMhz[k];
+            else if (channel > judged + 1 && o.ending != Ending::Completed)
+                m_known.frequenciesMhz[k] = m_before.frequenciesMhz[k];
+        }
+        if (v.frequenciesMhz)
+            for (size_t k = 0; k < 8; ++k)
+                m_known.frequenciesMhz[k] = (*v.frequenciesMhz)[k];
+        break;
+    }
+    case Procedure::SwitchChannel:
+        if (v.channel) m_known.channel = v.channel;
+        break;
+    case Procedure::SwitchAirBaud:
+        if (v.airBaud) m_known.airBaud = v.airBaud;
+        break;
+    case Procedure::SwitchRadioBaud:
+        if (v.serialBaud) m_known.serialBaud = v.serialBaud;
+        break;
+    default:
+        break;
+    }
+}
+
+std::string RadioSession::LoggedSince() const
 {
     std::string joined;
     const std::vector<Text>& log = m_host.LogLines();
     for (size_t i = m_logMark; i < log.size(); ++i) {
         const std::string line = OneLine(Cp936ToUtf8(log[i].bytes()));
-        for (const char* t : texts) {
-            if (line.find(t) == std::string::npos) continue;
-            joined += (joined.empty() ? "" : "; ") + line;
-            break;
-        }
+        if (!line.empty()) joined += (joined.empty() ? "" : "; ") + line;
     }
     return joined;
 }
@@ -240,12 +282,15 @@ void RadioSession::Connect()
         const std::string boxes = BoxesSince();
         if (!boxes.empty())
             return Abort(*busy ? error_code::kPortBusy : error_code::kPortUnavailable, boxes);
-        // Link up is the read button enabled; a failed link leaves it off.
-        if (m_host.IsWindowEnabled(IDC_READ)) return;
-        const std::string failed = LoggedSince({kLinkFailures[0], kLinkFailures[1]});
-        // Not a byte heard is a radio that does not answer at all.
-        Abort(m_dlg.m_nRxBytes == 0 ? error_code::kNoAnswer : error_code::kLinkFailed,
-              failed.empty() ? "no link" : failed);
+        const ProcedureOutcome* link = OutcomeSince(Procedure::Link);
+        if (link && link->Succeeded()) return;
+        const std::string logged = LoggedSince();
+        if (!link || link->ending == Ending::PortFailed)
+            return Abort(error_code::kPortUnavailable, logged.empty() ? "the port failed" : logged);
+        // A radio whose rate no scan found, or that never sent a byte, does not answer at all.
+        const StepOutcome* scan = link->Find(Step::RateScan);
+        const bool answered = scan ? scan->verdict == Verdict::Ok : m_dlg.m_nRxBytes > 0;
+        Abort(answered ? error_code::kLinkFailed : error_code::kNoAnswer, logged.empty() ? "no link" : logged);
     });
 }
 
@@ -271,48 +316,48 @@ void RadioSession::Read(std::function<void(const RadioSettings&)> done)
         }
         const std::string boxes = BoxesSince();
         if (!boxes.empty()) return Abort(error_code::kDeviceGone, boxes);
-        const std::string failed =
-            LoggedSince({"电台连接失败", "读取通道失败", "读取通道错误", "读取频率失败", "超时错误"});
-        if (!failed.empty()) return Abort(error_code::kStepFailed, failed);
-        const int channel = m_host.GetCurSel(IDC_CHANNEL);
-        // A channel digit outside 1-8 is logged and selects nothing.
-        if (channel < 0) return Abort(error_code::kStepFailed, LoggedSince({"当前通道："}));
+        const ProcedureOutcome* read = OutcomeSince(Procedure::Read);
+        const RadioValues* v = read && read->Succeeded() ? &read->values : nullptr;
+        if (!v || !v->channel || !v->frequenciesMhz || !v->airBaud) {
+            const std::string logged = LoggedSince();
+            return Abort(error_code::kStepFailed, logged.empty() ? "the read failed" : logged);
+        }
         RadioSettings s;
         s.serialBaud = m_dlg.m_nBaud;
-        s.channel = channel + 1;
-        for (int k = 0; k < 8; ++k)
-            s.frequenciesMhz[static_cast<size_t>(k)] = AtoF(m_host.GetWindowText(IDC_FREQ1 + k));
-        s.airBaud = m_host.GetCurSel(IDC_AIR_BAUD) == 1 ? 19200 : 9600;
+        s.channel = *v->channel;
+        s.frequenciesMhz = *v->frequenciesMhz;
+        s.airBaud = *v->airBaud;
         done(s);
     });
 }
 
 // One setting sent as the dialog sends it, when it differs from the radio's:
-// put the value into the dialog, press the button, judge the logged outcome.
-// `known` tells what the radio holds once the request is out: the profile's
-// value when acknowledged, unknown otherwise.
+// put the value into the dialog, press the button, judge the procedure's
+// outcome. Once the request is out the setting is unknown until the radio
+// acknowledges it (LearnFrom).
 void RadioSession::SendSetting(std::function<bool()> wanted, std::function<void()> prepare,
-                               std::function<void(bool)> known, int button, const char* failure)
+                               std::function<void()> unknown, int button, Procedure procedure)
 {
     auto sent = std::make_shared<bool>(false);
-    Then([this, wanted, prepare, known, button, sent] {
+    Then([this, wanted, prepare, unknown, button, sent] {
         *sent = false;
         Mark();
         // After a failed step nothing more is programmed; the read-back tells what holds.
         if (Failed() || !wanted()) return;
         m_stage = "program";
         prepare();
-        known(false);
+        unknown();
         Click(button);
         *sent = true;
     });
-    ThenJudge([this, failure, known, sent] {
+    ThenJudge([this, procedure, sent] {
         if (!*sent) return;
         const std::string boxes = BoxesSince();
         if (!boxes.empty()) return Abort(error_code::kDeviceGone, boxes);
-        const std::string failed = LoggedSince({failure});
-        if (!failed.empty()) return Fail(error_code::kStepFailed, failed);
-        known(true);
+        const ProcedureOutcome* o = OutcomeSince(procedure);
+        if (o && o->Succeeded()) return;
+        const std::string logged = LoggedSince();
+        Fail(error_code::kStepFailed, logged.empty() ? "no acknowledgement" : logged);
     });
 }
 
@@ -327,31 +372,17 @@ void RadioSession::Program()
                         m_host.SetWindowText(
                             IDC_FREQ1 + k, Text(FormatMhz(m_profile.frequenciesMhz[static_cast<size_t>(k)])));
                 },
-                [this](bool acknowledged) {
-                    for (size_t k = 0; k < 8; ++k)
-                        m_known.frequenciesMhz[k] =
-                            acknowledged ? std::optional<double>(m_profile.frequenciesMhz[k]) : std::nullopt;
-                },
-                IDC_SET, "通道频率设置失败");
+                [this] { m_known.frequenciesMhz = {}; }, IDC_SET, Procedure::Program);
     SendSetting([this] { return m_before.channel != m_profile.channel; },
                 [this, &p] { m_host.SetCurSel(IDC_CHANNEL, p.channel - 1); },
-                [this](bool acknowledged) {
-                    m_known.channel = acknowledged ? std::optional<int>(m_profile.channel) : std::nullopt;
-                },
-                IDC_SWITCH_CHANNEL, "通道切换失败");
+                [this] { m_known.channel.reset(); }, IDC_SWITCH_CHANNEL, Procedure::SwitchChannel);
     SendSetting([this] { return m_before.airBaud != m_profile.airBaud; },
                 [this, &p] { m_host.SetCurSel(IDC_AIR_BAUD, AirBaudIndex(p.airBaud)); },
-                [this](bool acknowledged) {
-                    m_known.airBaud = acknowledged ? std::optional<int>(m_profile.airBaud) : std::nullopt;
-                },
-                IDC_SWITCH_AIR_BAUD, "空中波特率切换失败");
+                [this] { m_known.airBaud.reset(); }, IDC_SWITCH_AIR_BAUD, Procedure::SwitchAirBaud);
     // The dialog reopens the port at the new rate once the radio has acknowledged it.
     SendSetting([this] { return m_before.serialBaud != m_profile.serialBaud; },
                 [this, &p] { m_host.SetCurSel(IDC_RADIO_BAUD, SerialBaudIndex(p.serialBaud)); },
-                [this](bool acknowledged) {
-                    m_known.serialBaud = acknowledged ? std::optional<int>(m_profile.serialBaud) : std::nullopt;
-                },
-                IDC_SWITCH_RADIO_BAUD, "波特率切换失败");
+                [this] { m_known.serialBaud.reset(); }, IDC_SWITCH_RADIO_BAUD, Procedure::SwitchRadioBaud);
 }
 
 // What the radio holds after programming, also after a failed step: only

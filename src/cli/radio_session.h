@@ -6,7 +6,9 @@
 // started by the one before it has ended (none of its timers is armed), so
 // several sessions on one EventLoop run side by side.
 //
-// A failure is told with the dialog's own texts and an error code a script
+// Each step is judged by the outcome the dialog's procedure returns (which
+// steps judged what, the values the radio reported or acknowledged); a
+// failure is told with the lines the dialog logged and an error code a script
 // can test. What an apply did is kept field by field: what the radio is
 // known to hold now, from its acknowledgements and the read-back.
 #pragma once
@@ -15,6 +17,7 @@
 #include "cli/headless_host.h"
 #include "cli/port_spec.h"
 #include "cli/radio_settings.h"
+#include "radio/procedure_outcome.h"
 
 #include <deque>
 #include <functional>
@@ -70,7 +73,7 @@ class RadioSession
     std::string Progress() const;
 
   private:
-    struct Step {
+    struct JobStep {
         std::function<void()> run;
         bool judge = false; // looks at what the step before did; sends nothing
     };
@@ -84,8 +87,12 @@ class RadioSession
     void Click(int id);
     // Marks the log so the next judge sees only what the next click logs.
     void Mark();
-    // Log lines since the mark that contain one of the texts (UTF-8), joined.
-    std::string LoggedSince(std::initializer_list<const char*> texts) const;
+    // The lines the dialog logged since the mark (UTF-8), oldest first, joined:
+    // a failure is told in the dialog's own words.
+    std::string LoggedSince() const;
+    // The last outcome of that procedure since the mark; nullptr when none ended.
+    const ProcedureOutcome* OutcomeSince(Procedure procedure) const;
+    void LearnFrom(const ProcedureOutcome& outcome);
     // The boxes since the mark, joined; empty when none.
     std::string BoxesSince() const;
     void EndJob();
@@ -94,8 +101,8 @@ class RadioSession
     void Connect();
     void Read(std::function<void(const RadioSettings&)> done);
     void Program();
-    void SendSetting(std::function<bool()> wanted, std::function<void()> prepare,
-                     std::function<void(bool acknowledged)> known, int button, const char* failure);
+    void SendSetting(std::function<bool()> wanted, std::function<void()> prepare, std::function<void()> unknown,
+                     int button, Procedure procedure);
     void ReadBack();
     void ClosePort();
 
@@ -103,9 +110,11 @@ class RadioSession
     HeadlessHost m_host; // outlives the dialog: the port's destructor serves its deliveries
     CConfigDlg m_dlg;
     int m_knownRate = 0;
-    std::deque<Step> m_steps;
+    std::deque<JobStep> m_steps;
     size_t m_logMark = 0;
     size_t m_boxMark = 0;
+    size_t m_outcomeMark = 0;
+    std::vector<ProcedureOutcome> m_outcomes; // every procedure's, as each ended
     bool m_finished = false;
     bool m_interrupted = false;
     unsigned m_stepAtInterrupt = 0;

@@ -101,8 +101,9 @@ template <typename T>
 void AddApplied(std::vector<AppliedSetting>& out, const std::string& field, T before, const std::optional<T>& now,
                 T profile, bool (*same)(T, T), std::string (*text)(T))
 {
-    const bool changed = !now || !same(*now, before);
-    if (same(before, profile) && !changed) return;
+    // A request whose answer never came leaves the old value or the new one:
+    // where they are the same, that is what the radio holds.
+    if (same(before, profile) && (!now || same(*now, before))) return;
     AppliedSetting a;
     a.field = field;
     a.before = text(before);

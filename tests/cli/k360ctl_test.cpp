@@ -322,6 +322,26 @@ TEST_F(K360ctl, ADevicePathAndAKnownRateReachTheRadio)
     EXPECT_EQ(ReceivedBytes(radio.Trace()).rfind("24 35 CA 01 00 01 DB 55 AA 04 27", 0), 0u) << radio.Trace();
 }
 
+// A radio that switches the channel without acknowledging it: the failure
+// names the step, and the read-back still tells what the radio now holds.
+TEST_F(K360ctl, AFailedApplyTellsWhatTheRadioNowHolds)
+{
+    Radio(1, {"--no-ack", "07"});
+    std::string text = kDefaultProfile;
+    text.replace(text.find("channel_2=464.1250"), 18, "channel_2=460.0000");
+    const CtlRun run = RunCtl({"apply", WriteProfile(text), "COM1", "--json"}, home);
+    EXPECT_EQ(run.status, 3) << run.err;
+    const std::vector<json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    const json& o = lines[0];
+    EXPECT_EQ(o["result"], "failed");
+    EXPECT_EQ(o["error_code"], "step_failed");
+    EXPECT_NE(o["error"].get<std::string>().find("通道切换失败"), std::string::npos) << o;
+    EXPECT_EQ(o["settings"], json::parse(R"([{"field":"channel","before":1,"after":2,"holds":"profile"},)"
+                                         R"({"field":"frequencies_mhz/channel_2","before":464.125,)"
+                                         R"("after":460.0,"holds":"profile"}])"));
+}
+
 // Ctrl-C amid an apply on four radios: each radio's exchange in flight
 // ends, nothing new starts, and every radio's line says what it holds.
 TEST_F(K360ctl, AnInterruptedApplyPrintsEveryRadioAndExits130)
