@@ -16,9 +16,6 @@
 namespace
 {
 
-constexpr double kLowestMhz = 450.0;
-constexpr double kHighestMhz = 470.0;
-
 void CheckFrame(int channel, double mhz)
 {
     const FrequencyFrame frame = BuildFrequencyFrame(channel, mhz);
@@ -62,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Text typed(in.ConsumeRemainingBytesAsString());
     const double mhz = AtoF(typed);
     // The dialog programs only what passes this check.
-    if (mhz >= kLowestMhz && mhz <= kHighestMhz) CheckFrame(channel, mhz);
+    if (InBand(mhz)) CheckFrame(channel, mhz);
     return 0;
 }

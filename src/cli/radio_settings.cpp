@@ -11,8 +11,6 @@ namespace
 
 // Frequencies are shown to four decimals and decoded in 12.5 kHz steps.
 constexpr double kSameMhz = 0.00005;
-constexpr double kLowestMhz = 450.0;
-constexpr double kHighestMhz = 470.0;
 
 bool SameMhz(double a, double b)
 {
@@ -56,8 +54,7 @@ std::string ValidateSettings(const RadioSettings& s)
                " is not an air baud rate of the radio (9600 or 19200)";
     for (int k = 1; k <= 8; ++k) {
         const double mhz = s.frequenciesMhz[static_cast<size_t>(k - 1)];
-        // Written so that a value that is not a number fails too.
-        if (!(mhz >= kLowestMhz && mhz <= kHighestMhz))
+        if (!InBand(mhz))
             return FrequencyFieldName(k) + ": " + FormatMhz(mhz) + " MHz is outside 450-470 MHz";
         // The radio would be programmed with the value brought down to the
         // grid, and the read-back could never equal the profile.

@@ -2,6 +2,7 @@
 // count it, take what arrived during the reply window, look for the reply
 // pattern in it, and log the outcome at the top of the receive view.
 #include "app/config_dlg.h"
+#include "radio/reply_frame.h"
 #include "terminal/hex_codec.h"
 
 namespace
@@ -46,10 +47,11 @@ void CConfigDlg::TakeReplyText()
     g_strReply.TrimRight();
 }
 
+// The pattern counts only where it begins a whole frame with the right checksum.
 int CConfigDlg::ReplyMatches(int minimum, const char* pattern)
 {
     if (g_strReply.GetLength() < minimum) return 0;
-    return g_strReply.Find(Text(pattern)) >= 0 ? 1 : 0;
+    return FindReplyFrame(g_strReply, pattern) >= 0 ? 1 : 0;
 }
 
 int CConfigDlg::ReplyMatches(const ReplyPattern& pattern)

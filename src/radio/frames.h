@@ -81,6 +81,15 @@ struct FrequencyFrame {
     double snappedMhz;
 };
 
+// The band the radio can hold: what programming accepts and what a read takes in.
+inline constexpr double kLowestMhz = 450.0;
+inline constexpr double kHighestMhz = 470.0;
+// Written so that a value that is not a number is outside too.
+constexpr bool InBand(double mhz)
+{
+    return mhz >= kLowestMhz && mhz <= kHighestMhz;
+}
+
 EncodedFrequency EncodeFrequencyField(double mhz);
 FrequencyFrame BuildFrequencyFrame(int channel, double mhz);
 // From three characters of reply text: the two digits of field byte 0 and the

@@ -12,8 +12,6 @@ namespace
 constexpr unsigned kFirstStepMs = 50;
 constexpr unsigned kReplyWindowMs = 500;
 constexpr unsigned kReadBackTimer = 16;
-constexpr double kLowestMhz = 450.0;
-constexpr double kHighestMhz = 470.0;
 
 // One step of the chain: the channel whose reply it judges (0: none), the
 // channel it programs (0: none, the read-back query instead) and what it arms.
@@ -73,8 +71,7 @@ void CConfigDlg::OnSetFrequencies()
         m_dFreq[k - 1] = AtoF(m_strFreq[k - 1]);
     for (int k = 1; k <= 8; ++k) {
         const double mhz = m_dFreq[k - 1];
-        // Written so that a value that is not a number fails too.
-        if (mhz >= kLowestMhz && mhz <= kHighestMhz) continue;
+        if (InBand(mhz)) continue;
         Host().MessageBox(Channel(k, "通道频率输入错误，频率范围：450MHz—470MHz"));
         m_editFreq[k - 1].SetWindowText(Text());
         m_btnSet.EnableWindow(true);

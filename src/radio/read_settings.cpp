@@ -45,7 +45,7 @@ void JudgeChannel(CConfigDlg& dlg)
         return;
     }
     // The head ends with the character right after the pattern.
-    const int p = FindReply(g_strReply, reply::kChannel.text);
+    const int p = FindReplyFrame(g_strReply, reply::kChannel.text);
     const Text head = g_strReply.Left(p + static_cast<int>(reply::kChannel.text.size()) + 1);
     const int v = AtoI(head);
     if (v < 48 || v > 56) {
@@ -71,20 +71,27 @@ void JudgeFrequencies(CConfigDlg& dlg)
         dlg.NoteStep(Step::ReadFrequencies, Verdict::NoReply);
         return;
     }
-    g_strReply = g_strReply.Mid(FindReply(g_strReply, reply::kFrequencies.text));
+    g_strReply = g_strReply.Mid(FindReplyFrame(g_strReply, reply::kFrequencies.text));
     char text[kFrequencyTextLength] = {};
     std::memcpy(text, g_strReply.c_str(),
                 static_cast<size_t>(std::min(g_strReply.GetLength(), kFrequencyTextLength)));
 
-    dlg.m_strNum.Empty();
     std::array<double, kChannels> read{};
     for (int i = 1; i <= kChannels; ++i) {
         // Channel i's field starts at data byte 1 + 3(i-1): its first two
         // digits and the next one hold N.
         const int at = 15 + 9 * (i - 1);
-        const double mhz = DecodeFrequencyField(text[at], text[at + 1], text[at + 3]);
-        read[static_cast<size_t>(i - 1)] = mhz;
-        dlg.m_strFreq[i - 1].Format("%.4f", mhz);
+        read[static_cast<size_t>(i - 1)] = DecodeFrequencyField(text[at], text[at + 1], text[at + 3]);
+    }
+    // A frequency the radio cannot hold is no reading of it: the boxes keep theirs.
+    if (!std::all_of(read.begin(), read.end(), InBand)) {
+        dlg.LogAtTop(Ui("读取频率错误\r\n"));
+        dlg.NoteStep(Step::ReadFrequencies, Verdict::OutOfRange);
+        return;
+    }
+    dlg.m_strNum.Empty();
+    for (int i = 1; i <= kChannels; ++i) {
+        dlg.m_strFreq[i - 1].Format("%.4f", read[static_cast<size_t>(i - 1)]);
         dlg.m_strNum += FormatText("%d", i) + Ui("通道频率：") + dlg.m_strFreq[i - 1] + "\r\n";
     }
     dlg.LogAtTop(dlg.m_strNum);
@@ -94,16 +101,14 @@ void JudgeFrequencies(CConfigDlg& dlg)
     dlg.OutcomeValues().frequenciesMhz = read;
 }
 
-// 0 for 9600, 1 for 19200, -1 for neither. Of two whole answers the first
-// counts; a window without one is judged by the patterns alone, 9600 first.
+// 0 for 9600, 1 for 19200, -1 for neither. Of two whole answers the first counts.
 int AirBaudAnswer(CConfigDlg& dlg)
 {
+    const bool answered = dlg.ReplyMatches(reply::kAirBaud9600) || dlg.ReplyMatches(reply::kAirBaud19200);
+    if (!answered) return -1;
     const int at9600 = FindReplyFrame(g_strReply, reply::kAirBaud9600.text);
     const int at19200 = FindReplyFrame(g_strReply, reply::kAirBaud19200.text);
-    if (at9600 >= 0 || at19200 >= 0) return at19200 < 0 || (at9600 >= 0 && at9600 < at19200) ? 0 : 1;
-    if (dlg.ReplyMatches(reply::kAirBaud9600)) return 0;
-    if (dlg.ReplyMatches(reply::kAirBaud19200)) return 1;
-    return -1;
+    return at19200 < 0 || (at9600 >= 0 && at9600 < at19200) ? 0 : 1;
 }
 
 void JudgeAirBaud(CConfigDlg& dlg)

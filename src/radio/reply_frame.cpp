@@ -43,9 +43,3 @@ int FindReplyFrame(const Text& window, std::string_view pattern)
         if (WholeFrameAt(window, at)) return at;
     return -1;
 }
-
-int FindReply(const Text& window, std::string_view pattern)
-{
-    const int frame = FindReplyFrame(window, pattern);
-    return frame >= 0 ? frame : window.Find(Text(pattern));
-}

@@ -28,6 +28,8 @@ ByteList FrequencyAnswer(const std::vector<double>& mhz)
 }
 
 const std::vector<double> kFactory = {463.125, 464.125, 465.125, 466.125, 463.625, 464.625, 465.625, 466.625};
+// Channel 3 at 490 MHz, a value no radio of this band holds.
+const std::vector<double> kOutOfBand = {463.125, 464.125, 490.0, 466.125, 463.625, 464.625, 465.625, 466.625};
 
 std::string FrequencyBlock(const std::vector<std::string>& texts)
 {
@@ -160,13 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ChannelCase{"Digit0", "55 AB 03 24 00 00 27", "当前通道：0通道\r\n", -1},
                       ChannelCase{"Digit9", "55 AB 03 24 09 00 30", "当前通道：9通道\r\n", -1},
                       ChannelCase{"HexLetter", "55 AB 03 24 0A 00 31", "当前通道：A通道\r\n", -1},
+                      ChannelCase{"WrongChecksum", "55 AB 03 24 03 00 2B", "读取通道失败\r\n", 4},
                       ChannelCase{"Nothing", "", "读取通道失败\r\n", 4}),
     [](const ::testing::TestParamInfo<ChannelCase>& info) { return std::string(info.param.name); });
 
 struct FrequencyCase {
     const char* name;
     ByteList window;
-    bool decoded;
+    const char* failure; // nullptr: decoded
 };
 void PrintTo(const FrequencyCase& c, std::ostream* os)
 {
@@ -177,7 +180,7 @@ class ReadFrequencies : public RadioSession, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P(ReadFrequencies, AWindowOfAtLeast86CharactersIsDecoded)
+TEST_P(ReadFrequencies, OnlyAWholeAnswerInTheBandIsDecoded)
 {
     const FrequencyCase& c = GetParam();
     StartWith();
@@ -189,13 +192,13 @@ TEST_P(ReadFrequencies, AWindowOfAtLeast86CharactersIsDecoded)
     Press(IDC_READ);
     PeerWritesAt(pressedAt + 1100, c.window);
     host.AdvanceTo(pressedAt + 2050);
-    if (c.decoded) {
+    if (c.failure == nullptr) {
         EXPECT_EQ(View(),
                   "空中波特率为9600\r\n" + FrequencyBlock(kFactoryTexts) + "当前通道：1通道\r\n电台连通\r\n");
         for (int k = 1; k <= 8; ++k)
             EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), kFactoryTexts[k - 1]);
     } else {
-        EXPECT_EQ(View(), "空中波特率为9600\r\n读取频率失败\r\n当前通道：1通道\r\n电台连通\r\n");
+        EXPECT_EQ(View(), "空中波特率为9600\r\n" + std::string(c.failure) + "当前通道：1通道\r\n电台连通\r\n");
         for (int k = 1; k <= 8; ++k)
             EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), "450");
     }
@@ -212,32 +215,31 @@ ByteList WithNoise(ByteList bytes)
     return bytes;
 }
 
+// One byte changed on the way; the checksum no longer fits.
+ByteList Corrupted(ByteList bytes, size_t at, uint8_t value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
 // Each byte takes three characters, the last one's space trimmed: 28 bytes
 // are 83 characters, 29 bytes 86 (and still hold all eight N values).
 INSTANTIATE_TEST_SUITE_P(
     Windows, ReadFrequencies,
-    ::testing::Values(FrequencyCase{"WholeAnswer", FrequencyAnswer(kFactory), true},
-                      FrequencyCase{"AfterOtherBytes", WithNoise(FrequencyAnswer(kFactory)), true},
-                      FrequencyCase{"Cut86Characters", Prefix(FrequencyAnswer(kFactory), 29), true},
-                      FrequencyCase{"Cut83Characters", Prefix(FrequencyAnswer(kFactory), 28), false},
-                      FrequencyCase{"Nothing", {}, false}),
+    ::testing::Values(FrequencyCase{"WholeAnswer", FrequencyAnswer(kFactory), nullptr},
+                      FrequencyCase{"AfterOtherBytes", WithNoise(FrequencyAnswer(kFactory)), nullptr},
+                      // All eight N values, but no checksum: no answer.
+                      FrequencyCase{"Cut86Characters", Prefix(FrequencyAnswer(kFactory), 29), "读取频率失败\r\n"},
+                      FrequencyCase{"Cut83Characters", Prefix(FrequencyAnswer(kFactory), 28), "读取频率失败\r\n"},
+                      FrequencyCase{"CutWithStrayBytesTo86", WithNoise(Prefix(FrequencyAnswer(kFactory), 27)),
+                                    "读取频率失败\r\n"},
+                      // 41 A6 1A (463.125) arriving as 42 A6 1A would read 463.3250.
+                      FrequencyCase{"CorruptedDigit", Corrupted(FrequencyAnswer(kFactory), 5, 0x42),
+                                    "读取频率失败\r\n"},
+                      // A whole answer with its checksum, but channel 3 at 490 MHz.
+                      FrequencyCase{"OutsideTheBand", FrequencyAnswer(kOutOfBand), "读取频率错误\r\n"},
+                      FrequencyCase{"Nothing", {}, "读取频率失败\r\n"}),
     [](const ::testing::TestParamInfo<FrequencyCase>& info) { return std::string(info.param.name); });
-
-// Two stray bytes make a window of 86 characters although the answer itself
-// is cut after 27 bytes: the digit beyond its end is a NUL and counts 16.
-TEST_F(ReadTest, ADigitBeyondACutAnswerCountsSixteen)
-{
-    StartWith();
-    OpenAndLink();
-    radio->model.Faults().noAckFor = 0x21;
-    Press(IDC_READ);
-    PeerWritesAt(pressedAt + 1100, WithNoise(Prefix(FrequencyAnswer(kFactory), 27)));
-    host.AdvanceTo(pressedAt + 2050);
-    for (int k = 1; k <= 7; ++k)
-        EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), kFactoryTexts[k - 1]) << k;
-    // Channel 8: field byte 0 is 53, the next digit missing: N = 0x53 * 16 + 16.
-    EXPECT_EQ(host.TextUtf8(IDC_FREQ8), "466.8000");
-}
 
 struct AirBaudCase {
     const char* name;

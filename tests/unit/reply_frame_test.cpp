@@ -1,5 +1,5 @@
 // Finding a reply in a reply window: the first occurrence of the pattern that
-// begins a whole frame with the right checksum, else the first occurrence.
+// begins a whole frame with the right checksum; a window without one holds none.
 #include "platform/text.h"
 #include "radio/frames.h"
 #include "radio/reply_frame.h"
@@ -9,27 +9,24 @@
 namespace
 {
 
-TEST(FindReply, TheFirstWholeFrameElseTheFirstOccurrence)
+TEST(FindReply, TheFirstWholeFrameWithItsChecksum)
 {
     const struct {
         const char* window;
-        int frame; // FindReplyFrame
-        int found; // FindReply
+        int frame;
     } cases[] = {
-        {"55 AB 03 24 03 00 2A", 0, 0},
-        {"55 AB 03 24 05 55 AB 03 24 03 00 2A", 15, 15},        // a decoy first
-        {"12 55 AB 03 24 03 00 2A 55 AB 03 24 04 00 2B", 3, 3}, // two whole: the first
-        {"55 AB 03 24 05 55 AB 03 24 03 00 2B", -1, 0},         // wrong checksum: as before
-        {"55 AB 03 24 05 55 AB 03 24 03 00", -1, 0},            // cut short: as before
-        {"55 AB 03 24 03 00 2A 41", 0, 0},                      // bytes after the frame
-        {"55 AB 03 24 03 0 2A", -1, 0},                         // not a byte where the checksum is
-        {"41 42", -1, -1},
-        {"", -1, -1},
+        {"55 AB 03 24 03 00 2A", 0},
+        {"55 AB 03 24 05 55 AB 03 24 03 00 2A", 15},        // a decoy first
+        {"12 55 AB 03 24 03 00 2A 55 AB 03 24 04 00 2B", 3}, // two whole: the first
+        {"55 AB 03 24 05 55 AB 03 24 03 00 2B", -1},         // wrong checksum: none
+        {"55 AB 03 24 05 55 AB 03 24 03 00", -1},            // cut short: none
+        {"55 AB 03 24 03 00 2A 41", 0},                      // bytes after the frame
+        {"55 AB 03 24 03 0 2A", -1},                         // not a byte where the checksum is
+        {"41 42", -1},
+        {"", -1},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(FindReplyFrame(Text(c.window), reply::kChannel.text), c.frame) << c.window;
-        EXPECT_EQ(FindReply(Text(c.window), reply::kChannel.text), c.found) << c.window;
-    }
 }
 
 TEST(FindReply, TheChecksumCarriesIntoItsHighByte)
