@@ -42,7 +42,7 @@ int VirtualKeyOf(int qtKey)
 
 } // namespace
 
-DialogWindow::DialogWindow() : m_client(new ClientArea(this)), m_frame(AssumedFrame())
+DialogWindow::DialogWindow() : m_frame(AssumedFrame()), m_client(new ClientArea(this))
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);

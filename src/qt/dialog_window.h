@@ -43,8 +43,9 @@ class DialogWindow : public QScrollArea
     bool event(QEvent* event) override;
 
   private:
-    ClientArea* m_client;
+    // Before the client area: its construction already sends this window events.
     QSize m_frame; // the frame the last fit allowed for
     bool m_frameKnown = false;
     bool m_closed = false;
+    ClientArea* m_client;
 };
