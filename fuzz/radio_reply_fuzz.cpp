@@ -1,174 +1,105 @@
-// What the line delivers during a radio procedure, judged by the dialog: the
-// dialog on the virtual-clock host, COM1 an in-memory line, and the fuzz input
-// as the bytes that arrive while link establishment, reading, programming or
-// a setting command waits for its reply. Whatever arrives, the procedure ends
-// by itself with the radio no longer busy, and the harness sees no fault
-// (no hang of the line, no box or call from the wrong thread).
-//
-// Input: one byte choosing the procedure, then records of
-// [gap in 10 ms steps][count][count bytes], each written by the far end at the
-// program's current line speed once the gap has passed.
-#include "dialog_harness.h"
+// The judging of a reply window: the fuzz input is the bytes that arrived
+// during one window, rendered as the receive path renders them while a radio
+// procedure runs ("%02X " each, then trimmed), and every judge of the
+// procedures looks at it. Whatever a judge takes from the window must be
+// there on the line as a whole frame with its checksum, and a frequency it
+// reads lies in the band, exactly as the frame's fields say. The bytes are
+// checked here without the text form, so the check does not share the code it
+// checks.
 #include "fuzz_check.h"
-#include "memory_line.h"
-#include "radio_attach.h"
+#include "radio/reply_judging.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
-#include <string>
 #include <vector>
 
 namespace
 {
 
-enum class Procedure { Link, Read, Program, RadioBaud, Channel, AirBaud, StartTest, StopTest, kCount };
+using Bytes = std::vector<uint8_t>;
 
-// Longer than the longest procedure: a link establishment that never finds
-// the radio (three scans, then three link checks).
-constexpr int64_t kLinkEndsMs = 15000;
-// Programming eight channels and reading them back.
-constexpr int64_t kProcedureEndsMs = 9000;
-constexpr int64_t kLinkUpMs = 2200;
-
-struct Session {
-    DialogHarness h;
-    std::shared_ptr<MemoryWire> wire = h.AttachWire(1);
-    std::shared_ptr<AttachedRadio> radio;
-    VirtualHost& host = h.host;
-    std::vector<uint8_t> delivered; // every byte the far end wrote, in order
-
-    void Open()
-    {
-        host.Select(IDC_PORT, 0);
-        host.Select(IDC_BAUD, 0);
-        host.Click(IDC_OPEN_CLOSE);
-    }
-
-    // The far end writes each record at the speed the program listens at.
-    void Schedule(FuzzedDataProvider& in)
-    {
-        int64_t at = host.Now();
-        while (in.remaining_bytes() > 0) {
-            at += 10 * in.ConsumeIntegralInRange<int64_t>(0, 255);
-            const std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegral<uint8_t>());
-            host.At(at, [this, bytes] {
-                if (wire->ProgramSpeed() != 0) wire->SetPeerSpeed(wire->ProgramSpeed());
-                wire->PeerWrite(bytes);
-                delivered.insert(delivered.end(), bytes.begin(), bytes.end());
-            });
-        }
-    }
-};
-
-void Press(Session& s, Procedure p, FuzzedDataProvider& in)
+Text Rendered(const uint8_t* data, size_t size)
 {
-    VirtualHost& host = s.host;
-    switch (p) {
-    case Procedure::Read:
-        host.Click(IDC_READ);
-        break;
-    case Procedure::Program:
-        host.Click(IDC_DEFAULTS);
-        host.Click(IDC_SET);
-        break;
-    case Procedure::RadioBaud:
-        host.Select(IDC_RADIO_BAUD, in.ConsumeIntegralInRange<int>(0, 2));
-        host.Click(IDC_SWITCH_RADIO_BAUD);
-        break;
-    case Procedure::Channel:
-        host.Select(IDC_CHANNEL, in.ConsumeIntegralInRange<int>(0, 7));
-        host.Click(IDC_SWITCH_CHANNEL);
-        break;
-    case Procedure::AirBaud:
-        host.Select(IDC_AIR_BAUD, in.ConsumeIntegralInRange<int>(0, 1));
-        host.Click(IDC_SWITCH_AIR_BAUD);
-        break;
-    case Procedure::StartTest:
-        host.Click(IDC_START_TEST);
-        break;
-    case Procedure::StopTest:
-        // Stop is offered once a test runs: start it with the radio still answering.
-        s.radio->model.Faults().silent = false;
-        host.Click(IDC_START_TEST);
-        host.Advance(1500);
-        s.radio->model.Faults().silent = true;
-        host.Click(IDC_CLEAR_RX);
-        host.TryClick(IDC_STOP_TEST);
-        break;
-    case Procedure::Link:
-    case Procedure::kCount:
-        break;
+    Text text;
+    char pair[4];
+    for (size_t i = 0; i < size; ++i) {
+        std::snprintf(pair, sizeof pair, "%02X ", data[i]);
+        text += pair;
     }
+    text.TrimLeft();
+    text.TrimRight();
+    return text;
 }
 
-bool Delivered(const Session& s, std::initializer_list<uint8_t> reply)
+// Every reply frame 55 AB L ... with the right sum whose first bytes are
+// `start`, as its whole bytes.
+std::vector<Bytes> WholeFrames(const Bytes& line, std::initializer_list<uint8_t> start)
 {
-    return std::search(s.delivered.begin(), s.delivered.end(), reply.begin(), reply.end()) !=
-           s.delivered.end();
+    std::vector<Bytes> frames;
+    for (size_t at = 0; at + 4 <= line.size(); ++at) {
+        if (line[at] != 0x55 || line[at + 1] != 0xAB) continue;
+        const size_t length = line[at + 2];
+        if (length < 2 || at + length + 4 > line.size()) continue;
+        unsigned sum = 0;
+        for (size_t k = 2; k <= length + 1; ++k)
+            sum += line[at + k];
+        if (line[at + length + 2] != ((sum >> 8) & 0xFF) || line[at + length + 3] != (sum & 0xFF)) continue;
+        const Bytes frame(line.begin() + static_cast<std::ptrdiff_t>(at),
+                          line.begin() + static_cast<std::ptrdiff_t>(at + length + 4));
+        size_t i = 0;
+        bool fits = true;
+        for (uint8_t b : start)
+            fits = fits && i < frame.size() && frame[i++] == b;
+        if (fits) frames.push_back(frame);
+    }
+    return frames;
 }
 
-bool ViewHas(const Session& s, const char* utf8)
+bool Holds(const Bytes& line, std::initializer_list<uint8_t> start)
 {
-    return s.host.TextUtf8(IDC_RX_VIEW).find(utf8) != std::string::npos;
+    return !WholeFrames(line, start).empty();
 }
 
-// Success needs its reply on the line: the acknowledgement for a link, a
-// switch, programming or a test step, the probe's answer for a read.
-void CheckSuccessOnlyWithReply(const Session& s, Procedure p)
+void CheckFrequencies(const Bytes& line, const FrequencyAnswer& answer)
 {
-    const bool ack = Delivered(s, {0x55, 0xAB, 0x02, 0x20, 0x00, 0x22});
-    if (p == Procedure::Link) {
-        if (!ack) FUZZ_CHECK(!s.host.IsWindowEnabled(IDC_READ));
-        return;
+    const std::vector<Bytes> frames = WholeFrames(line, {0x55, 0xAB, 0x1B, 0x21, 0x01});
+    if (answer.kind == FrequencyAnswer::None) return;
+    FUZZ_CHECK(!frames.empty());
+    // The first whole answer is the one read: N of each field, 12.5 kHz steps from 450 MHz.
+    const Bytes& f = frames.front();
+    bool inBand = true;
+    for (size_t k = 0; k < 8; ++k) {
+        const unsigned n = (static_cast<unsigned>(f[5 + 3 * k]) << 4) | (f[6 + 3 * k] >> 4);
+        const double mhz = 450.0 + n * 0.0125;
+        FUZZ_CHECK(std::fabs(answer.mhz[k] - mhz) < 1e-9);
+        inBand = inBand && mhz <= 470.0;
     }
-    if (p == Procedure::Read) {
-        const bool probe = Delivered(s, {0x55, 0xAB, 0x04, 0x27, 0x0E, 0x12}) ||
-                           Delivered(s, {0x55, 0xAB, 0x04, 0x27, 0x0E, 0x21});
-        if (!probe) FUZZ_CHECK(!ViewHas(s, "电台连通"));
-        return;
-    }
-    if (!ack) FUZZ_CHECK(!ViewHas(s, "成功") && !ViewHas(s, "测试工作模式"));
-}
-
-void Run(FuzzedDataProvider& in)
-{
-    const auto p =
-        static_cast<Procedure>(in.ConsumeIntegralInRange<int>(0, static_cast<int>(Procedure::kCount) - 1));
-    Session s;
-    RadioFaults faults;
-    faults.silent = p == Procedure::Link;
-    s.radio = AttachRadio(s.host, s.wire, RadioModel(RadioState(), faults));
-    s.h.Start();
-    s.Open();
-    if (p == Procedure::Link) {
-        s.Schedule(in);
-        s.host.Advance(kLinkEndsMs);
-    } else {
-        s.host.Advance(kLinkUpMs);
-        FUZZ_CHECK(s.host.IsWindowEnabled(IDC_READ)); // the radio answered the link
-        s.radio->model.Faults().silent = true;
-        s.host.Click(IDC_CLEAR_RX);
-        Press(s, p, in);
-        s.Schedule(in);
-        s.host.Advance(kProcedureEndsMs);
-    }
-    FUZZ_CHECK(s.h.dlg.m_bRadioBusy == 0);
-    CheckSuccessOnlyWithReply(s, p);
-    s.h.Close();
+    FUZZ_CHECK((answer.kind == FrequencyAnswer::Read) == inBand);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzedDataProvider in(data, size);
-    Run(in);
-    // The harness reports its own faults (a line that never settles, a call
-    // from the wrong thread) as test failures outside any test.
-    FUZZ_CHECK(!::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed());
+    const Bytes line(data, data + size);
+    const Text reply = Rendered(data, size);
+
+    if (Matches(reply, reply::kAck)) FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x02, 0x20}));
+    if (ProbeAnswered(reply))
+        FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x04, 0x27, 0x0E, 0x12}) || Holds(line, {0x55, 0xAB, 0x04, 0x27, 0x0E, 0x21}));
+
+    const ChannelAnswer channel = JudgeChannelAnswer(reply);
+    if (channel.kind != ChannelAnswer::None) FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x03, 0x24}));
+    FUZZ_CHECK(channel.channel >= 0 && channel.channel <= 8);
+    if (channel.channel != 0) FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x03, 0x24, static_cast<uint8_t>(channel.channel)}));
+
+    CheckFrequencies(line, JudgeFrequencyAnswer(reply));
+
+    const int airBaud = JudgeAirBaudAnswer(reply);
+    FUZZ_CHECK(airBaud == 0 || airBaud == 9600 || airBaud == 19200);
+    if (airBaud == 9600) FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x03, 0x23, 0x20}));
+    if (airBaud == 19200) FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x03, 0x23, 0x80}));
     return 0;
 }

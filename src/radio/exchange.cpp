@@ -2,7 +2,7 @@
 // count it, take what arrived during the reply window, look for the reply
 // pattern in it, and log the outcome at the top of the receive view.
 #include "app/config_dlg.h"
-#include "radio/reply_frame.h"
+#include "radio/reply_judging.h"
 #include "terminal/hex_codec.h"
 
 namespace
@@ -50,19 +50,18 @@ void CConfigDlg::TakeReplyText()
 // The pattern counts only where it begins a whole frame with the right checksum.
 int CConfigDlg::ReplyMatches(int minimum, const char* pattern)
 {
-    if (g_strReply.GetLength() < minimum) return 0;
-    return FindReplyFrame(g_strReply, pattern) >= 0 ? 1 : 0;
+    return Matches(g_strReply, ReplyPattern{pattern, minimum}) ? 1 : 0;
 }
 
 int CConfigDlg::ReplyMatches(const ReplyPattern& pattern)
 {
-    return ReplyMatches(pattern.minLength, pattern.text.data());
+    return Matches(g_strReply, pattern) ? 1 : 0;
 }
 
 // The probe's answer carries either of two data values; they mean the same.
 bool CConfigDlg::ProbeAnswered()
 {
-    return ReplyMatches(reply::kProbe12) || ReplyMatches(reply::kProbe21);
+    return ::ProbeAnswered(g_strReply);
 }
 
 // Newest message first; received data goes to the other end of the view.
