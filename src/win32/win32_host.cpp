@@ -5,6 +5,7 @@
 #include "win32/about_win32.h"
 #include "win32/dialog_resource.h"
 #include "win32/icons_win32.h"
+#include "win32/screen_fit_win32.h"
 #include "win32/screenshot_win32.h"
 #include "win32/text_room_win32.h"
 #include "win32/widget_text_win32.h"
@@ -270,6 +271,7 @@ int Win32Host::RunModal(DialogProcedure& dialog)
         }
     }
     AddListTips(window, t);
+    FitToMonitor(window, t);
     GiveTextsRoom(window);
 
     m_dialog = &dialog;
@@ -401,6 +403,12 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
     case WM_CLOSE:
         CloseWindow();
         return 1;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_MOUSEWHEEL:
+        // The dialog's own bars only: a control's come with its handle.
+        if (message != WM_MOUSEWHEEL && lParam != 0) return 0;
+        return ScrollDialog(AsWindow(m_window), message, wParam) ? 1 : 0;
     case WM_CONTEXTMENU:
         if (m_menus.count(GetDlgCtrlID(reinterpret_cast<HWND>(wParam))) == 0) return 0;
         ShowContextMenu(reinterpret_cast<void*>(wParam), lParam);
