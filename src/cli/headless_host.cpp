@@ -5,6 +5,7 @@
 
 #include "app/dialog_template.h"
 #include "app/resource.h"
+#include "platform/encoding.h"
 
 #include <algorithm>
 
@@ -226,7 +227,35 @@ void HeadlessHost::AppendAtEnd(int id, const Text& text)
     if (!c) return;
     c->lines = JoinedLines(c->lines, c->text, text, CountLines(text));
     c->text += text;
-    if (id == IDC_RX_VIEW && m_frameSink) m_frameSink(Frame{text, m_frameFirstByte, m_frameLastByte});
+    // The frame timer's case ends the frame; the show timer's shows a piece of it.
+    if (id == IDC_RX_VIEW) EmitPiece(m_firing == kFrameTimer, m_firing != kFrameTimer);
+}
+
+void HeadlessHost::TakeRunningPiece()
+{
+    EmitPiece(false, false);
+}
+
+void HeadlessHost::EmitPiece(bool ends, bool holdLeadByte)
+{
+    if (!m_frameSink || m_pieceBytes.empty()) {
+        if (ends) m_frameGoesOn = false;
+        return;
+    }
+    // A character's first byte waits for its second, as in the view.
+    size_t count = m_pieceBytes.size();
+    if (holdLeadByte) {
+        size_t i = 0;
+        while (i < count && !(IsCp936LeadByte(static_cast<unsigned char>(m_pieceBytes[i])) && i + 1 == count))
+            i += IsCp936LeadByte(static_cast<unsigned char>(m_pieceBytes[i])) ? 2 : 1;
+        count = std::min(i, count);
+    }
+    if (count == 0) return;
+    Piece piece{m_pieceBytes.substr(0, count), m_pieceTimes.front(), m_pieceTimes[count - 1], m_frameGoesOn, ends};
+    m_pieceBytes.erase(0, count);
+    m_pieceTimes.erase(m_pieceTimes.begin(), m_pieceTimes.begin() + static_cast<long>(count));
+    m_frameGoesOn = !ends;
+    m_frameSink(piece);
 }
 
 int HeadlessHost::GetLineCount(int id) const
@@ -238,7 +267,17 @@ int HeadlessHost::GetLineCount(int id) const
 void HeadlessHost::SetTimer(unsigned id, unsigned ms)
 {
     m_loop.SetTimer(this, id, std::max(ms, kMinimumTimerMs), [this, id] {
-        if (m_dialog) m_dialog->OnTimer(id);
+        if (!m_dialog) return;
+        const unsigned outer = m_firing;
+        m_firing = id;
+        m_dialog->OnTimer(id);
+        m_firing = outer;
+        // A frame that ended without reaching the view (a radio's reply) leaves nothing behind.
+        if (id == kFrameTimer) {
+            m_pieceBytes.clear();
+            m_pieceTimes.clear();
+            m_frameGoesOn = false;
+        }
     });
 }
 
@@ -266,11 +305,9 @@ void HeadlessHost::ErrorBox(const Text& text, const Text& caption)
 intptr_t HeadlessHost::Deliver(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
     if (!m_dialog) return 0;
-    if (message == kReceivedByte) {
-        // A byte that arrives with no frame timer armed begins a frame.
-        const int64_t now = m_loop.Now();
-        if (!m_loop.TimerArmed(this, kFrameTimer)) m_frameFirstByte = now;
-        m_frameLastByte = now;
+    if (message == kReceivedByte && m_frameSink) {
+        m_pieceBytes += static_cast<char>(wParam);
+        m_pieceTimes.push_back(m_loop.Now());
     }
     return m_dialog->OnMessage(message, wParam, lParam);
 }

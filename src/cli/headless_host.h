@@ -25,12 +25,16 @@ class HeadlessHost : public WindowHost
         Text caption;
         bool error = false;
     };
-    struct Frame {
-        Text text;         // as the receive view got it
-        int64_t firstByte; // loop clock, ms
+    // What the receive view got in one insertion: a whole frame, or a piece
+    // of a frame that runs on (the view shows those as they grow).
+    struct Piece {
+        std::string bytes; // as received
+        int64_t firstByte; // arrival of its own first byte, loop clock, ms
         int64_t lastByte;
+        bool continued;    // it goes on from the piece before, in one frame
+        bool ends;         // the frame ends with it
     };
-    using FrameSink = std::function<void(const Frame&)>;
+    using FrameSink = std::function<void(const Piece&)>;
 
     explicit HeadlessHost(EventLoop& loop);
     ~HeadlessHost() override;
@@ -50,8 +54,11 @@ class HeadlessHost : public WindowHost
     // Everything logged at the top of the receive view, oldest first.
     const std::vector<Text>& LogLines() const { return m_log; }
     std::vector<Box> Boxes() const;
-    // Called on the loop thread for each frame appended to the receive view.
+    // Called on the loop thread for each piece appended to the receive view.
     void SetFrameSink(FrameSink sink) { m_frameSink = std::move(sink); }
+    // Hands what has come of the running frame to the sink at once, as a
+    // piece the frame goes on from (before a line sent, so lines stay in time order).
+    void TakeRunningPiece();
 
     // ---- WindowHost ----
     void SetDialogBkColor(Rgb background, Rgb text) override;
@@ -111,9 +118,12 @@ class HeadlessHost : public WindowHost
     DialogProcedure* m_dialog = nullptr;
     std::map<int, Control> m_controls;
     std::vector<Text> m_log;
+    void EmitPiece(bool ends, bool holdLeadByte);
     FrameSink m_frameSink;
-    int64_t m_frameFirstByte = 0;
-    int64_t m_frameLastByte = 0;
+    std::string m_pieceBytes; // received since the last piece
+    std::vector<int64_t> m_pieceTimes;
+    bool m_frameGoesOn = false; // a piece of the running frame was handed over
+    unsigned m_firing = 0;      // the timer whose case runs now
 
     mutable std::mutex m_boxLock; // boxes come from either thread
     std::vector<Box> m_boxes;

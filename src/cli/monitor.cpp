@@ -1,10 +1,12 @@
 #include "cli/monitor.h"
 
 #include "cli/radio_settings.h"
+#include "cli/report.h"
 #include "platform/encoding.h"
 #include "platform/serial_line.h"
 #include "terminal/hex_codec.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -14,28 +16,14 @@ namespace
 
 constexpr unsigned kLinkStartTimer = 2;
 constexpr unsigned kInputRetryMs = 2;
+// A write request takes this much at most; longer runs go out one after another.
+constexpr size_t kSendChunk = 1024;
 
-// One line per frame: line breaks and other control bytes are shown escaped.
-std::string Escaped(const std::string& utf8)
+std::string ByteEscape(unsigned char c)
 {
-    std::string out;
-    for (unsigned char c : utf8) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else
-            out += static_cast<char>(c);
-    }
-    return out;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    return hex;
 }
 
 } // namespace
@@ -45,7 +33,7 @@ Monitor::Monitor(HeadlessHost& host, CConfigDlg& dlg, const MonitorOptions& opti
     : m_host(host), m_dlg(dlg), m_options(options), m_startMs(host.Loop().Now()), m_wallStartMs(wallStartMs),
       m_lastEndMs(m_startMs), m_sink(std::move(sink))
 {
-    m_host.SetFrameSink([this](const HeadlessHost::Frame& f) { OnFrame(f); });
+    m_host.SetFrameSink([this](const HeadlessHost::Piece& p) { OnPiece(p); });
 }
 
 Monitor::~Monitor()
@@ -55,11 +43,12 @@ Monitor::~Monitor()
 }
 
 // Hex or text form, no line break added (each frame is a line here anyway);
-// auto-clear stays on and keeps the view small.
+// auto-clear stays on and keeps the view small. Lines go out as hex pairs of
+// the bytes meant, so what is sent is exactly what the line shows.
 void Monitor::SetUpView()
 {
     m_host.SetCheck(IDC_TEXT_DISPLAY, m_options.hex ? 0 : 1);
-    m_host.SetCheck(IDC_TEXT_SEND, m_options.sendHex ? 0 : 1);
+    m_host.SetCheck(IDC_TEXT_SEND, 0);
     m_host.SetCheck(IDC_FRAME_BREAK, 0);
 }
 
@@ -70,7 +59,8 @@ std::string Monitor::Open()
     if (!m_options.port.path.empty())
         m_dlg.m_comPort.SetLineOpener([path = m_options.port.path](int) { return OpenSerialDevice(path); });
     m_host.ResetContent(IDC_PORT);
-    m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(m_options.port.number ? m_options.port.name : "COM0")));
+    m_host.SetCurSel(IDC_PORT,
+                     m_host.AddString(IDC_PORT, Text(m_options.port.number ? m_options.port.name : "COM0")));
     m_host.SetCurSel(IDC_BAUD, SerialBaudIndex(m_options.baud));
     const size_t boxes = m_host.Boxes().size();
     m_host.Click(IDC_OPEN_CLOSE);
@@ -81,9 +71,44 @@ std::string Monitor::Open()
     return {};
 }
 
-void Monitor::Send(const std::string& utf8Line)
+bool Monitor::ParseHexPairs(const std::string& text, std::string& bytes)
 {
-    m_waiting.push_back(utf8Line);
+    std::string digits;
+    for (unsigned char c : text) {
+        if (std::isspace(c)) continue;
+        if (!std::isxdigit(c)) return false;
+        digits += static_cast<char>(c);
+    }
+    if (digits.size() % 2 != 0) return false;
+    bytes.clear();
+    for (size_t i = 0; i < digits.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+    return true;
+}
+
+bool Monitor::SendLine(const std::string& utf8Line, std::string& why)
+{
+    std::string bytes;
+    if (m_options.sendHex) {
+        if (!ParseHexPairs(utf8Line, bytes)) {
+            why = "\"" + utf8Line + "\" is not hex pairs such as 55 AA 03; nothing was sent";
+            return false;
+        }
+    } else {
+        bytes = Utf8ToCp936(utf8Line) + m_options.eol;
+    }
+    if (bytes.empty()) {
+        why = "an empty line; nothing was sent";
+        return false;
+    }
+    SendBytes(bytes);
+    return true;
+}
+
+void Monitor::SendBytes(const std::string& bytes)
+{
+    for (size_t at = 0; at < bytes.size(); at += kSendChunk)
+        m_waiting.push_back(bytes.substr(at, kSendChunk));
     SendWaiting();
 }
 
@@ -101,45 +126,76 @@ void Monitor::SendWaiting()
     });
 }
 
-void Monitor::SendNow(const std::string& utf8Line)
+void Monitor::SendNow(const std::string& bytes)
 {
-    const Text text(Utf8ToCp936(utf8Line));
-    m_host.SetWindowText(IDC_SEND_BOX, text);
+    // What has come so far goes first: it arrived before this is sent.
+    m_host.TakeRunningPiece();
+    const std::string pairs = HexPairs(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    m_host.SetWindowText(IDC_SEND_BOX, Text(pairs));
     m_host.Click(IDC_SEND);
-    std::string sent = text.bytes();
-    if (m_options.sendHex) {
-        // What the send box sends of hex pairs.
-        std::vector<uint8_t> bytes(sent.size() / 2 + 1);
-        const int n = HexTextToBytes(text, bytes.data(), static_cast<int>(bytes.size()));
-        sent.assign(bytes.begin(), bytes.begin() + n);
-    }
     const int64_t now = m_host.Loop().Now();
-    Emit(now, now, "TX",
-         m_options.sendHex ? HexPairs(reinterpret_cast<const uint8_t*>(sent.data()), sent.size())
-                       : Escaped(Cp936ToUtf8(sent)));
+    Emit(now, now, true, bytes, false);
 }
 
-void Monitor::OnFrame(const HeadlessHost::Frame& frame)
+void Monitor::OnPiece(const HeadlessHost::Piece& piece)
 {
-    // The view got the frame as the dialog renders it: "%02X " pairs or the bytes.
-    std::string data = frame.text.bytes();
-    if (m_options.hex) {
-        while (!data.empty() && data.back() == ' ')
-            data.pop_back();
-    } else {
-        data = Escaped(Cp936ToUtf8(data));
+    Emit(piece.firstByte, piece.lastByte, false, piece.bytes, piece.continued);
+}
+
+std::string Monitor::ShownText(const std::string& bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c == 0x7F)
+            out += ByteEscape(c);
+        else if (c < 0x80)
+            out += static_cast<char>(c);
+        else {
+            // A character of two bytes, when the code page has one there.
+            const std::string pair = i + 1 < bytes.size() && IsCp936LeadByte(c) ? bytes.substr(i, 2) : "";
+            const std::string utf8 = pair.empty() ? "" : Cp936ToUtf8(pair);
+            if (!utf8.empty() && utf8 != "\xEF\xBF\xBD" && Utf8ToCp936(utf8) == pair) {
+                out += utf8;
+                ++i;
+            } else {
+                out += ByteEscape(c);
+            }
+        }
     }
-    Emit(frame.firstByte, frame.lastByte, "RX", data);
+    return out;
 }
 
-void Monitor::Emit(int64_t firstMs, int64_t lastMs, const char* direction, const std::string& data)
+void Monitor::Emit(int64_t firstMs, int64_t lastMs, bool tx, const std::string& bytes, bool continued)
 {
+    const int64_t gap = firstMs > m_lastEndMs ? firstMs - m_lastEndMs : 0;
+    if (lastMs > m_lastEndMs) m_lastEndMs = lastMs;
+    const std::string hex = HexPairs(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (m_options.json) {
+        Json o;
+        o["t"] = FormatWallTime(m_wallStartMs + (firstMs - m_startMs));
+        o["dir"] = tx ? "tx" : "rx";
+        o["gap_ms"] = gap;
+        o["hex"] = hex;
+        o["text"] = ShownText(bytes);
+        o["continued"] = continued;
+        m_sink(JsonLine(o));
+        return;
+    }
     std::string line;
     if (m_options.timestamps) line += FormatWallTime(m_wallStartMs + (firstMs - m_startMs)) + " ";
-    const int64_t gap = firstMs > m_lastEndMs ? firstMs - m_lastEndMs : 0;
-    line += "t+" + std::to_string(firstMs - m_startMs) + "ms gap " + std::to_string(gap) + "ms " + direction;
+    line += "t+" + std::to_string(firstMs - m_startMs) + "ms gap " + std::to_string(gap) + "ms ";
+    line += tx ? "TX" : continued ? "RX+" : "RX";
+    const std::string data = tx ? (m_options.sendHex ? hex : ShownText(bytes)) : m_options.hex ? hex : ShownText(bytes);
     if (!data.empty()) line += " " + data;
-    if (lastMs > m_lastEndMs) m_lastEndMs = lastMs;
     m_sink(line);
 }
 

@@ -54,13 +54,26 @@ CtlRun RunCtl(const std::vector<std::string>& args, const std::string& configHom
     return FinishCtl(child);
 }
 
+bool EndsWithin(CtlChild& child, int ms)
+{
+    for (int waited = 0; waited <= ms; waited += 10) {
+        int status = 0;
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            child.exitStatus = status;
+            return true;
+        }
+        usleep(10000); // bounds the wait, times nothing
+    }
+    return false;
+}
+
 std::string CtlChild::OutSoFar() const
 {
     return Slurp(outPath);
 }
 
 CtlChild StartCtl(const std::vector<std::string>& args, const std::string& configHome,
-                  const std::string& input)
+                  const std::string& input, bool keepInputOpen)
 {
     CtlChild child;
     static int counter = 0;
@@ -70,10 +83,12 @@ CtlChild StartCtl(const std::vector<std::string>& args, const std::string& confi
 
     const std::string program = CtlProgram();
     ExecCommand command(program, args, configHome);
+    int pipeEnds[2] = {-1, -1};
+    if (keepInputOpen && pipe2(pipeEnds, O_CLOEXEC) != 0) return child;
 
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = open(inPath.c_str(), O_RDONLY);
+        const int in = keepInputOpen ? pipeEnds[0] : open(inPath.c_str(), O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
@@ -81,6 +96,12 @@ CtlChild StartCtl(const std::vector<std::string>& args, const std::string& confi
         dup2(err, 2);
         execve(program.c_str(), command.Argv(), command.Envp());
         _exit(127);
+    }
+    if (keepInputOpen) {
+        close(pipeEnds[0]);
+        if (write(pipeEnds[1], input.data(), input.size()) < 0) {
+        }
+        child.inputPipe = pipeEnds[1];
     }
     child.pid = pid;
     child.outPath = outPath;
@@ -95,10 +116,13 @@ CtlRun FinishCtl(CtlChild& child, int signal)
         run.err = "k360ctl did not start";
         return run;
     }
-    if (signal != 0) kill(child.pid, signal);
-    int status = 0;
-    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (signal != 0 && child.exitStatus < 0) kill(child.pid, signal);
+    int status = child.exitStatus;
+    if (status < 0)
+        while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    if (child.inputPipe >= 0) close(child.inputPipe);
+    child.inputPipe = -1;
     child.pid = -1;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = Slurp(child.outPath);

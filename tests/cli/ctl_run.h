@@ -23,11 +23,17 @@ CtlRun RunCtl(const std::vector<std::string>& args, const std::string& configHom
 // A k360ctl that runs on while the test watches what it prints so far.
 struct CtlChild {
     int pid = -1;
+    int inputPipe = -1; // the write end, when standard input stays open
+    int exitStatus = -1; // as waitpid gave it, once EndsWithin saw the end
     std::string outPath, errPath;
     std::string OutSoFar() const;
 };
+// With keepInputOpen, standard input is a pipe that holds `input` and stays
+// open until FinishCtl (as a person's terminal or a feeding program would).
 CtlChild StartCtl(const std::vector<std::string>& args, const std::string& configHome,
-                  const std::string& input = "");
+                  const std::string& input = "", bool keepInputOpen = false);
+// True when the child ends by itself within `ms` (it then still needs FinishCtl).
+bool EndsWithin(CtlChild& child, int ms);
 // Sends `signal` (0: none) and waits for the end.
 CtlRun FinishCtl(CtlChild& child, int signal = 0);
 // A new empty folder for one test's configuration home.

@@ -296,6 +296,50 @@ TEST_F(K360ctl, MonitorSendsInputAndShowsEachFrameWithItsDirection)
     EXPECT_EQ(ReceivedBytes(radio.Trace()), "55 AA 03 24 00 00 27");
 }
 
+// The monitor as a logger: a header in the log, every line in it too, a bad
+// hex line refused with a message; standard input still open, it ends by
+// itself when the device goes away.
+TEST_F(K360ctl, MonitorLogsAndEndsWhenTheDeviceGoesAway)
+{
+    SimProcess& radio = Radio(1);
+    const std::string log = home + "/monitor.log";
+    CtlChild child = StartCtl({"monitor", "COM1", "--send-hex", "--hex", "--log", log}, home,
+                              "zz\n55 AA 03 24 00 00 27\n", true);
+    const std::string reply = "RX 55 AB 03 24 01 00 28";
+    for (int i = 0; i < 1000 && child.OutSoFar().find(reply) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // waits for output, times nothing
+    radio.Stop();
+    ASSERT_TRUE(EndsWithin(child, 10000));
+    const CtlRun run = FinishCtl(child);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("\"zz\" is not hex pairs"), std::string::npos) << run.err;
+    const std::vector<std::string> lines = Lines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 3u) << ReadFile(log);
+    EXPECT_EQ(lines[0].rfind("# k360ctl 1.0.0.1 monitor COM1 at 9600 baud, started 20", 0), 0u) << lines[0];
+    EXPECT_NE(lines[1].find(" TX 55 AA 03 24 00 00 27"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(reply), std::string::npos) << lines[2];
+    EXPECT_EQ(Lines(run.out), std::vector<std::string>(lines.begin() + 1, lines.end()));
+}
+
+TEST_F(K360ctl, MonitorSendsTheLineEndAndAFileAndTellsALogThatCannotBeWritten)
+{
+    SimProcess& radio = Radio(1);
+    const std::string file = home + "/bytes.bin";
+    std::ofstream(file, std::ios::binary) << std::string("\x01\x00\xFF", 3);
+    CtlChild child = StartCtl({"monitor", "COM1", "--eol", "crlf", "--send-file", file}, home, "hi\n");
+    for (int i = 0; i < 1000 && ReceivedBytes(radio.Trace()).find("68 69 0D 0A") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // waits for the radio, times nothing
+    const CtlRun run = FinishCtl(child, SIGTERM);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReceivedBytes(radio.Trace()), "01 00 FF 68 69 0D 0A");
+    EXPECT_NE(run.out.find(" TX \\x01\\x00\\xFF\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" TX hi\\r\\n\n"), std::string::npos) << run.out;
+
+    const CtlRun full = RunCtl({"monitor", "COM1", "--log", "/dev/full"}, home);
+    EXPECT_NE(full.status, 0);
+    EXPECT_NE(full.err.find("/dev/full: "), std::string::npos) << full.err;
+}
+
 TEST_F(K360ctl, PortsListsALinkedRadio)
 {
     Radio(4);
