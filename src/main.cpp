@@ -34,6 +34,7 @@ int main(int argc, char** argv)
         host.SetShownHook([](QtHost& h) { StartDemo(h); });
     }
     CConfigApp app(host);
+    app.SetStartPort(options.port);
     const int result = app.InitInstance();
     if (demo && !DemoSucceeded()) return 1;
     return saved ? result : 1;

@@ -25,8 +25,10 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& args)
             out.screenshot = args[++i];
         } else if (a.rfind("-", 0) == 0) {
             return fail("unknown option " + a);
+        } else if (out.port.empty() && !a.empty()) {
+            out.port = a;
         } else {
-            return fail("unexpected argument " + a + " (the program takes options only)");
+            return fail("unexpected argument " + a + " (the program opens one port)");
         }
     }
     return out;
@@ -34,11 +36,14 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& args)
 
 std::string ProgramUsage()
 {
-    return "usage: k360 [options]\n"
+    return "usage: k360 [options] [PORT]\n"
            "K360 Config: a serial terminal and the configuration panel of a UHF data-radio\n"
            "modem on a serial port (Chinese interface). Pick a port COMn and a baud rate, open\n"
            "it, watch and send bytes; the program finds the radio's baud rate, reads its\n"
            "channel, frequencies and air baud rate, and programs them.\n"
+           "\n"
+           "PORT (COM3, or a device path such as /dev/ttyUSB0) is opened once the window\n"
+           "is up, as the open button does.\n"
            "\n"
            "Options:\n"
            "  --screenshot FILE  save the dialog as a PNG picture once it is shown, then close\n"

@@ -1,5 +1,5 @@
 // The k360 program's command line: what it takes and the texts of --help
-// and --version. The dialog itself takes nothing from it.
+// and --version. The dialog takes from it only the port to open at start.
 #pragma once
 
 #include <optional>
@@ -10,6 +10,7 @@ struct ProgramOptions {
     enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
     std::string screenshot; // --screenshot FILE: save the dialog there once shown, then close
+    std::string port;       // PORT: COMn or a device path, opened at start
     std::string error;      // for Action::Error: what was wrong, with a hint
 };
 

@@ -11,6 +11,7 @@ int CConfigApp::InitInstance()
 {
     {
         CConfigDlg dlg(m_host);
+        dlg.m_strStartPort = m_startPort;
         m_host.RunModal(dlg);
     } // the port object's destructor ends the monitor thread
     return 0;

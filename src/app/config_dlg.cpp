@@ -104,6 +104,7 @@ int CConfigDlg::OnInitDialog()
     RestoreFrequencies();
     RestoreSettings();
     SetupViewMenu();
+    OpenStartPort();
     return 1;
 }
 

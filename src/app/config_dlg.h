@@ -147,12 +147,22 @@ class CConfigDlg : public DialogProcedure
     void LogSentFrame(const uint8_t* bytes, int count);
     void LogViewLine(const Text& text);
     void ReportLogFailure();
+    // A line of the program's own at the end of the view, with the time of
+    // day, and in the session log ("设备已断开").
+    void MarkInView(const char* utf8);
+    std::optional<std::string> AskForTextFile(const Text& caption, const Text& suggested, std::string& folder);
+    // Every append at the end of the view goes through here.
+    void AppendToView(const Text& text);
 
     // --- Reopening a port whose device came back (app/reconnect.cpp) ---
     void OnToggleAutoReopen();
     void RememberOpenedPort();
     void WatchForReturn(); // the port was closed because its device went away
     void OnReconnectTimer(unsigned id);
+    void SelectPort(const Text& name);
+    // The port the command line named, opened once the dialog is up.
+    void OpenStartPort();
+    int PortNumberNamed(const std::string& name);
 
     // ---- Members, in declaration order ----
     // 1. Control objects, bound by DoDataExchange in this order.
@@ -224,9 +234,15 @@ class CConfigDlg : public DialogProcedure
     bool m_bFrameRunning = false;
     int64_t m_nFrameStartMs = 0;
     std::vector<uint8_t> m_rxFrame; // the running frame's bytes, while logging
+    bool m_bViewMidLine = false;    // the view's text does not end in a line break
+    // Where the prompts of 保存接收区 and of the session log start: the
+    // folder each last saved in (file system bytes; remembered in settings.ini).
+    std::string m_saveFolder;
+    std::string m_logFolder;
     // Reopening when the device comes back: off until the user turns it on.
     bool m_bAutoReopen = false;
     PortIdentity m_openedPort;
+    std::string m_strStartPort; // COMn or a device path from the command line
 
   private:
     WindowHost& m_host;

@@ -99,6 +99,7 @@ void CConfigDlg::OnDeviceGone()
     OnOpenClose();
     m_chkAutoSend.SetCheck(0);
     m_bAutoSend = 0;
+    MarkInView("设备已断开");
     WatchForReturn();
 }
 
@@ -132,4 +133,31 @@ void CConfigDlg::ShowClosedState()
     m_bRadioBusy = 0;
     m_nRetries = 3;
     ResetTestButtons();
+}
+
+// The port a name means: "COMn" in any case (also as \\.\COMn), else the
+// listed port whose device the path reaches; 0 for none.
+int CConfigDlg::PortNumberNamed(const std::string& name)
+{
+    std::string bare = name.rfind("\\\\.\\", 0) == 0 ? name.substr(4) : name;
+    if (bare.size() > 3 && (bare[0] | 0x20) == 'c' && (bare[1] | 0x20) == 'o' && (bare[2] | 0x20) == 'm' &&
+        bare.find_first_not_of("0123456789", 3) == std::string::npos)
+        return AtoI(Text(bare.substr(3)));
+    std::vector<SerialPortName> ports;
+    if (!m_portList.Enumerate(ports)) return 0;
+    for (const SerialPortName& port : ports)
+        if (SameDevice(port.device, name)) return port.number;
+    return 0;
+}
+
+void CConfigDlg::OpenStartPort()
+{
+    if (m_strStartPort.empty()) return;
+    const int number = PortNumberNamed(m_strStartPort);
+    if (number <= 0) {
+        Host().MessageBox(Ui("此串口不可用\n") + Ui(m_strStartPort) + Ui(" 不是本机的串口（COMn 或串口设备的路径）。"));
+        return;
+    }
+    SelectPort(FormatText("COM%d", number));
+    OnOpenClose();
 }

@@ -1,6 +1,9 @@
 // Reopening the port when the device that went away comes back: after the
 // device is lost, timer 50 looks for it in the port namespace every 500 ms
-// and, once it is there, opens it through the open/close toggle.
+// and, once it is there, opens it through the open/close toggle (baud scan
+// and link check as on any open). The box that told of the loss does not
+// hold that up: it is closed then, as its OK button would. The loss and the
+// return are marked in the view and the session log.
 #include "app/config_dlg.h"
 
 #include <vector>
@@ -42,7 +45,7 @@ int FindReturnedPort(const PortIdentity& lost, const std::vector<SerialPortName>
     if (lost.number == 0) return 0;
     for (const SerialPortName& port : ports) {
         if (lost.serial.empty()) {
-            if (port.device == lost.device) return port.number;
+            if (port.number == lost.number) return port.number;
             continue;
         }
         // An adapter with a serial number is that adapter and no other, even
@@ -92,8 +95,18 @@ void CConfigDlg::OnReconnectTimer(unsigned)
     // number is added to it.
     Text name;
     name.Format("COM%d", number);
+    SelectPort(name);
+    // The lost port's box would hold up the open, which waits for the old
+    // port's thread to end.
+    Host().CloseOtherThreadsBoxes();
+    OnOpenClose();
+    if (m_bPortOpen == 1) MarkInView("设备已重新连接");
+}
+
+// "COMn" in the selector, added when the list does not hold it.
+void CConfigDlg::SelectPort(const Text& name)
+{
     int index = m_cboPort.FindItem(name);
     if (index < 0) index = m_cboPort.AddString(name);
     m_cboPort.SetCurSel(index);
-    OnOpenClose();
 }

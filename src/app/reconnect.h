@@ -1,6 +1,9 @@
 // What identifies the device behind a port, so that it can be found again
 // after it went away: a USB adapter by its serial number (under whatever name
-// and number it comes back), any other device by its path.
+// and number it comes back), any other device by its name COMn, which is
+// back once the port is listed again (a link in the ports folder points at
+// a device again, as when a simulator restarted with the same link number,
+// whose pseudo-terminal has a new path every time).
 #pragma once
 
 #include "platform/port_names.h"
@@ -11,7 +14,7 @@
 
 struct PortIdentity {
     int number = 0;        // n of COMn when it was opened; 0: nothing remembered
-    std::string device;    // the device path COMn stood for
+    std::string device;    // the device path COMn stood for when it was opened
     std::string vendorId;  // with productId and serial: the USB adapter, when
     std::string productId; // it has a serial number of its own
     std::string serial;

@@ -4,8 +4,9 @@
 #include "radio/serial_rates.h"
 
 // The port, the baud rate, the display and send forms, auto-clear, the frame
-// line break and the auto-send period, carried from one run to the next in a
-// file of their own. A missing file leaves the start-up state as it is; a
+// line break, the auto-send period and the receive view's menu choices (frame
+// times, reconnect, the folders its prompts start in), carried from one run
+// to the next in a file of their own. A missing file leaves the start-up state as it is; a
 // field whose value is odd is passed over and the rest still apply. Like the
 // two text files, problems with it are silent.
 //
@@ -19,7 +20,7 @@ namespace
 {
 
 constexpr const char* kSection = "k360";
-constexpr size_t kLongestLine = 256;
+constexpr size_t kLongestLine = 4096; // a folder's path
 constexpr int kMostPeriodDigits = 9;
 
 std::string SettingsFile()
@@ -31,6 +32,24 @@ struct CheckField {
     const char* key;
     Control CConfigDlg::*box;
 };
+// The menu's check entries.
+struct FlagField {
+    const char* key;
+    bool CConfigDlg::*flag;
+};
+constexpr FlagField kFlagFields[] = {
+    {"timestamps", &CConfigDlg::m_bFrameTimes},
+    {"reconnect", &CConfigDlg::m_bAutoReopen},
+};
+struct FolderField {
+    const char* key;
+    std::string CConfigDlg::*folder;
+};
+constexpr FolderField kFolderFields[] = {
+    {"save_folder", &CConfigDlg::m_saveFolder},
+    {"log_folder", &CConfigDlg::m_logFolder},
+};
+
 constexpr CheckField kCheckFields[] = {
     {"text_display", &CConfigDlg::m_chkTextDisplay},
     {"text_send", &CConfigDlg::m_chkTextSend},
@@ -71,9 +90,13 @@ void CConfigDlg::ApplySetting(const Text& key, const Text& value)
         m_editPeriod.SetWindowText(m_strNum);
         m_strNum.Empty();
     } else {
+        const bool flag = value == Text("0") || value == Text("1");
         for (const CheckField& f : kCheckFields)
-            if (key == Text(f.key) && (value == Text("0") || value == Text("1")))
-                (this->*f.box).SetCheck(value == Text("1") ? 1 : 0);
+            if (key == Text(f.key) && flag) (this->*f.box).SetCheck(value == Text("1") ? 1 : 0);
+        for (const FlagField& f : kFlagFields)
+            if (key == Text(f.key) && flag) this->*f.flag = value == Text("1");
+        for (const FolderField& f : kFolderFields)
+            if (key == Text(f.key)) this->*f.folder = value.bytes();
     }
 }
 
@@ -97,5 +120,10 @@ void CConfigDlg::SaveSettings()
     }
     if (const Text period = m_editPeriod.GetWindowText(); IsPeriod(period))
         set("auto_send_ms", std::to_string(AtoI(period)));
+    for (const FlagField& f : kFlagFields)
+        set(f.key, this->*f.flag ? "1" : "0");
+    for (const FolderField& f : kFolderFields)
+        if (const std::string& folder = this->*f.folder; !folder.empty() && folder.find_first_of("\r\n") == std::string::npos)
+            set(f.key, folder);
     (void)SaveIniFile(SettingsFile(), ini);
 }

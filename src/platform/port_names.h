@@ -45,6 +45,10 @@ bool EnumerateSerialPorts(const PortNamespaceRoots& roots, std::vector<SerialPor
 // when neither a link nor a device has that number.
 std::string DevicePathForPort(int number, const PortNamespaceRoots& roots = DefaultPortRoots());
 
+// Whether two device paths reach the same device, however each gets there
+// (links, /dev/serial/by-id, /proc/<pid>/fd/<n>).
+bool SameDevice(const std::string& a, const std::string& b);
+
 // What stands behind a port: its device and, when sysfs places the tty under
 // a USB device, that adapter's identity, so one adapter can be told from
 // another and found again after it was plugged back in under a new name.

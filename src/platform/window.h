@@ -126,13 +126,15 @@ class WindowHost
     // replacing those set before; the dialog sets them again when their state
     // changes.
     virtual void SetContextMenu(int /*id*/, const std::vector<MenuCommand>& /*commands*/) {}
-    // Asks the user for the name of a file to write, offering suggested (a
-    // file name, CP936); gives the path as the file system takes it, or no
-    // value when the user cancelled.
-    virtual std::optional<std::string> AskSaveFileName(const Text& /*caption*/, const Text& /*suggested*/)
-    {
-        return std::nullopt;
-    }
+    // Asks the user for the name of a file to write: what the prompt offers.
+    struct SaveFilePrompt {
+        Text caption;
+        Text suggested;     // a file name, CP936
+        std::string folder; // where the prompt starts (empty: the working folder)
+        Text filters;       // "文本文件 (*.txt);;所有文件 (*)"
+    };
+    // The path as the file system takes it, or no value when the user cancelled.
+    virtual std::optional<std::string> AskSaveFileName(const SaveFilePrompt& /*prompt*/) { return std::nullopt; }
     // The folder the running program lies in, as the file system takes it.
     virtual std::string ProgramFolder() const { return {}; }
     // Shows the "关于" window until the user closes it.
@@ -158,6 +160,9 @@ class WindowHost
     // is up while the GUI thread goes on, and its closing releases the caller.
     virtual void MessageBox(const Text& text) = 0;                    // application caption
     virtual void ErrorBox(const Text& text, const Text& caption) = 0; // error icon
+    // Closes, as their OK buttons would, the boxes other threads asked for
+    // that are still up, releasing those threads.
+    virtual void CloseOtherThreadsBoxes() {}
 
     // Synchronous delivery from another thread (the monitor thread): runs
     // OnMessage on the GUI thread and returns its result when it has run.

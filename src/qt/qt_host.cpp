@@ -377,12 +377,13 @@ std::unique_ptr<QMenu> QtHost::ContextMenu(int id)
     return menu;
 }
 
-std::optional<std::string> QtHost::AskSaveFileName(const Text& caption, const Text& suggested)
+std::optional<std::string> QtHost::AskSaveFileName(const SaveFilePrompt& asked)
 {
-    QFileDialog prompt(m_window.get(), ToQString(caption), QString(), QString());
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(asked.folder));
+    QFileDialog prompt(m_window.get(), ToQString(asked.caption), folder, ToQString(asked.filters));
     prompt.setAcceptMode(QFileDialog::AcceptSave);
     prompt.setFileMode(QFileDialog::AnyFile);
-    prompt.selectFile(ToQString(suggested));
+    prompt.selectFile(ToQString(asked.suggested));
     if (prompt.exec() != QDialog::Accepted || prompt.selectedFiles().isEmpty()) return std::nullopt;
     return QFile::encodeName(prompt.selectedFiles().front()).toStdString();
 }
@@ -507,6 +508,15 @@ void QtHost::OpenBoxFor(DeliveryRequest& request)
         m_mailbox->Complete(*released, 0);
     });
     box->show();
+}
+
+void QtHost::CloseOtherThreadsBoxes()
+{
+    std::vector<QMessageBox*> boxes;
+    for (const auto& [box, request] : m_openBoxes)
+        boxes.push_back(box);
+    for (QMessageBox* box : boxes)
+        box->done(QMessageBox::Ok); // its finished signal releases the thread
 }
 
 void QtHost::ReleaseOpenBoxes()

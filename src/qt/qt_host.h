@@ -89,7 +89,7 @@ class QtHost : public WindowHost
     int GetLineCount(int id) const override;
 
     void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
-    std::optional<std::string> AskSaveFileName(const Text& caption, const Text& suggested) override;
+    std::optional<std::string> AskSaveFileName(const SaveFilePrompt& prompt) override;
     std::string ProgramFolder() const override;
     void ShowAbout(const AboutInfo& about) override;
     bool OpenDocument(const std::string& path) override;
@@ -99,6 +99,7 @@ class QtHost : public WindowHost
 
     void MessageBox(const Text& text) override;
     void ErrorBox(const Text& text, const Text& caption) override;
+    void CloseOtherThreadsBoxes() override;
 
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void SendMessages(const SentMessage* messages, size_t count, intptr_t lParam) override;

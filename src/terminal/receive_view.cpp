@@ -76,7 +76,7 @@ void CConfigDlg::ShowRunningFrame()
     const int ready = m_strRx.GetLength() - HeldBack(m_strRx.bytes());
     if (ready <= 0) return;
     FrameEntersView();
-    m_viewRx.AppendAtEnd(m_strRx.Left(ready));
+    AppendToView(m_strRx.Left(ready));
     m_strRx = m_strRx.Mid(ready);
 }
 
@@ -86,8 +86,10 @@ void CConfigDlg::FrameEntersView()
 {
     if (m_bFrameShown) return;
     m_bFrameShown = true;
-    if (m_chkAutoClear.GetCheck() == 1 && m_viewRx.GetLineCount() >= kAutoClearLines)
+    if (m_chkAutoClear.GetCheck() == 1 && m_viewRx.GetLineCount() >= kAutoClearLines) {
         m_viewRx.SetWindowText(Text());
+        m_bViewMidLine = false;
+    }
 }
 
 // The frame in progress is dropped (the port closes): the next one starts afresh.
@@ -110,7 +112,7 @@ void CConfigDlg::OnFrameEnd(unsigned)
     if (m_bRadioBusy == 0) {
         if (m_chkFrameBreak.GetCheck() == 1) m_strRx += "\r\n";
         // One insertion per frame, however many bytes it had.
-        m_viewRx.AppendAtEnd(m_strRx);
+        AppendToView(m_strRx);
         m_strRx.Empty();
     }
     ShowCounter(m_lblRxFrames, m_nRxFrames);
@@ -120,7 +122,15 @@ void CConfigDlg::OnFrameEnd(unsigned)
 void CConfigDlg::OnClearReceive()
 {
     m_viewRx.SetWindowText(Text());
+    m_bViewMidLine = false;
     m_strRx.Empty();
+}
+
+void CConfigDlg::AppendToView(const Text& text)
+{
+    m_viewRx.AppendAtEnd(text);
+    const std::string& bytes = text.bytes();
+    if (!bytes.empty()) m_bViewMidLine = bytes.back() != '\n' && bytes.back() != '\r';
 }
 
 void CConfigDlg::OnClearCounters()

@@ -28,7 +28,24 @@ Text ViewTextForFile(const Text& cp936)
     return Text(Cp936ToUtf8(lf));
 }
 
+// The folder of a path, as the prompt starts in it next time.
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 } // namespace
+
+// A text file to write, the prompt starting where the last of its kind went.
+std::optional<std::string> CConfigDlg::AskForTextFile(const Text& caption, const Text& suggested,
+                                                      std::string& folder)
+{
+    WindowHost::SaveFilePrompt prompt{caption, suggested, folder, Ui("文本文件 (*.txt);;所有文件 (*)")};
+    std::optional<std::string> path = Host().AskSaveFileName(prompt);
+    if (path) folder = FolderOf(*path);
+    return path;
+}
 
 // A write that failed stopped the log: told once, and the menu offers to start again.
 void CConfigDlg::ReportLogFailure()
@@ -40,7 +57,7 @@ void CConfigDlg::ReportLogFailure()
 
 void CConfigDlg::OnSaveView()
 {
-    const std::optional<std::string> path = Host().AskSaveFileName(Ui("保存接收区"), Ui("接收区.txt"));
+    const std::optional<std::string> path = AskForTextFile(Ui("保存接收区"), Ui("接收区.txt"), m_saveFolder);
     if (!path) return;
     StdioFile file;
     bool saved = file.Open(*path, StdioFile::WriteTruncate);
@@ -53,7 +70,7 @@ void CConfigDlg::OnSaveView()
 
 void CConfigDlg::OnStartLog()
 {
-    const std::optional<std::string> path = Host().AskSaveFileName(Ui("记录会话到文件"), Ui("会话记录.txt"));
+    const std::optional<std::string> path = AskForTextFile(Ui("记录会话到文件"), Ui("会话记录.txt"), m_logFolder);
     if (!path) return;
     Text why;
     if (!m_sessionLog.Start(*path, why)) Host().MessageBox(Ui("无法创建记录文件：") + why);
@@ -112,4 +129,13 @@ void CConfigDlg::LogViewLine(const Text& text)
 {
     if (!m_sessionLog.Active()) return;
     if (!m_sessionLog.Line(Host().WallClockMs(), text)) ReportLogFailure();
+}
+
+void CConfigDlg::MarkInView(const char* utf8)
+{
+    const Text line = Ui(utf8);
+    Text shown = m_bViewMidLine ? Text("\r\n") : Text();
+    shown += "[" + Text(LocalTimeOfDayText(Host().WallClockMs())) + "] " + line + "\r\n";
+    AppendToView(shown);
+    LogViewLine(line);
 }

@@ -22,9 +22,10 @@ bool HeadlessRequested()
 }
 
 const char* const kUsage =
-    "usage: k360 [options]\n"
+    "usage: k360 [options] [PORT]\n"
     "K360 Config: a serial terminal and the configuration panel of a UHF data-radio\n"
     "modem on a serial port (Chinese interface).\n"
+    "PORT (COM3) is opened once the window is up, as the open button does.\n"
     "\n"
     "Options:\n"
     "  --screenshot FILE  save the dialog as a PNG picture once it is shown, then close\n"
@@ -53,5 +54,6 @@ int main(int argc, char** argv)
         host.SetShownHook(
             [](Win32Host& h) { ScreenshotThenClose(h, "k360-dialog.png"); });
     CConfigApp app(host);
+    app.SetStartPort(options.port);
     return app.InitInstance();
 }

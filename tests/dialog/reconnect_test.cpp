@@ -1,6 +1,7 @@
 // Reopening a port whose device went away, on the virtual clock: COM1 is an
 // in-memory line that hangs up, and is offered again (a new line) when the
-// test says the device is back.
+// test says the device is back, as a link whose target has a new path, as a
+// restarted simulator's has.
 #include "terminal_session.h"
 
 namespace
@@ -15,7 +16,7 @@ class Reconnect : public TerminalSession
         // COM1 is there only while `present` holds.
         h.dlg.m_portList.SetEnumeration([this](std::vector<SerialPortName>& out) {
             out.clear();
-            if (present) out.push_back({1, "COM1", "/dev/serial/by-id/radio"});
+            if (present) out.push_back({1, "COM1", target});
             return true;
         });
         OpenPort();
@@ -31,10 +32,12 @@ class Reconnect : public TerminalSession
     {
         wire = h.AttachWire(1);
         present = true;
+        target = "/proc/2000/fd/200";
     }
     bool Open() const { return Label(IDC_OPEN_CLOSE) == "关闭串口" && h.dlg.m_comPort.HasPort(); }
 
     bool present = true;
+    std::string target = "/proc/1000/fd/200";
 };
 
 TEST_F(Reconnect, PortReopensWithinHalfASecondOfTheDeviceComingBack)
@@ -49,6 +52,13 @@ TEST_F(Reconnect, PortReopensWithinHalfASecondOfTheDeviceComingBack)
     EXPECT_EQ(host.SelectedUtf8(IDC_PORT), "COM1");
     // Found, the watch is over.
     EXPECT_FALSE(host.TimerArmed(kReconnectTimer));
+    // The loss and the return, each on a line of its own with the time of day.
+    const std::string view = Label(IDC_RX_VIEW);
+    const size_t gone = view.find("] 设备已断开\r\n"), back = view.find("] 设备已重新连接\r\n");
+    ASSERT_NE(gone, std::string::npos) << view;
+    ASSERT_NE(back, std::string::npos) << view;
+    EXPECT_LT(gone, back);
+    EXPECT_EQ(view.substr(gone - 13, 1), "[") << view; // [HH:MM:SS.mmm]
 }
 
 // Off by default, and turned off while it looks, it reopens nothing and stops looking.

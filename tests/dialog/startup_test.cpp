@@ -440,6 +440,7 @@ std::string SettingsPath(const DialogHarness& h)
 TEST(RememberedSettings, WhatTheUserSetComesBackAtTheNextStart)
 {
     std::optional<std::string> saved;
+    std::string folder, logs;
     {
         DialogHarness first;
         first.AttachWire(1);
@@ -453,14 +454,25 @@ TEST(RememberedSettings, WhatTheUserSetComesBackAtTheNextStart)
         first.host.SetCheck(IDC_FRAME_BREAK, 1);
         first.host.Type(IDC_PERIOD, "250");
         first.host.Type(IDC_SEND_BOX, "55 AA");
+        // The menu's choices and the folders its prompts last saved in.
+        ASSERT_TRUE(first.host.ChooseMenu(IDC_RX_VIEW, IDM_FRAME_TIMES));
+        ASSERT_TRUE(first.host.ChooseMenu(IDC_RX_VIEW, IDM_AUTO_REOPEN));
+        logs = first.DataFolder() + "logs";
+        std::filesystem::create_directories(logs);
+        first.host.AnswerSaveFileName(first.DataFolder() + "view.txt");
+        ASSERT_TRUE(first.host.ChooseMenu(IDC_RX_VIEW, IDM_SAVE_VIEW));
+        first.host.AnswerSaveFileName(logs + "/session.txt");
+        ASSERT_TRUE(first.host.ChooseMenu(IDC_RX_VIEW, IDM_START_LOG));
         first.Close();
         saved = DialogHarness::ReadFile(SettingsPath(first));
+        folder = first.DataFolder().substr(0, first.DataFolder().size() - 1);
         EXPECT_EQ(first.ReadSendBoxFile(), "55 AA\r\n") << "the send box keeps its own file";
         EXPECT_EQ(first.ReadFrequencyFile(), "");
     }
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, "[k360]\r\nport=COM3\r\nbaud=38400\r\ntext_display=0\r\ntext_send=0\r\nauto_clear=0\r\n"
-                      "frame_break=1\r\nauto_send_ms=250\r\n");
+                      "frame_break=1\r\nauto_send_ms=250\r\ntimestamps=1\r\nreconnect=1\r\nsave_folder=" +
+                          folder + "\r\nlog_folder=" + logs + "\r\n");
     DialogHarness next;
     next.AttachWire(1);
     next.AttachWire(3);
@@ -469,6 +481,13 @@ TEST(RememberedSettings, WhatTheUserSetComesBackAtTheNextStart)
     EXPECT_EQ(Seen(next), (Remembered{1, 2, 0, 0, 0, 1, "250"}));
     EXPECT_EQ(next.dlg.m_nAutoSendMs, 250u);
     EXPECT_TRUE(next.host.Boxes().empty());
+    for (const int entry : {IDM_FRAME_TIMES, IDM_AUTO_REOPEN})
+        for (const MenuCommand& c : next.host.ContextMenu(IDC_RX_VIEW))
+            if (c.id == entry) EXPECT_TRUE(c.checked) << entry;
+    // Each prompt starts where its kind last saved.
+    ASSERT_TRUE(next.host.ChooseMenu(IDC_RX_VIEW, IDM_SAVE_VIEW));
+    ASSERT_TRUE(next.host.ChooseMenu(IDC_RX_VIEW, IDM_START_LOG));
+    EXPECT_EQ(next.host.SaveFileFolders(), (std::vector<std::string>{folder, logs}));
 }
 
 TEST(RememberedSettings, AFirstStartShowsTheStartUpStateAndSavingItChangesNothing)
@@ -503,7 +522,8 @@ TEST(RememberedSettings, SavingKeepsWhatTheDialogDoesNotOwn)
     h.Close();
     EXPECT_EQ(DialogHarness::ReadFile(SettingsPath(h)),
               "; written by hand\r\nport=COM9\r\n[k360]\r\nbaud=19200\r\ndevice_id=ABC\r\ntext_display=1\r\n"
-              "text_send=1\r\nframe_break=0\r\nauto_send_ms=1000\r\n\r\n[other]\r\nauto_clear=0\r\nx=\xB5\xE7\r\n");
+              "text_send=1\r\nframe_break=0\r\nauto_send_ms=1000\r\ntimestamps=0\r\nreconnect=0\r\n\r\n[other]\r\n"
+              "auto_clear=0\r\nx=\xB5\xE7\r\n");
 }
 
 TEST(RememberedSettings, AnOddFieldIsPassedOverAndTheOthersStillApply)
@@ -529,7 +549,7 @@ TEST(RememberedSettings, AnOddFieldIsPassedOverAndTheOthersStillApply)
          {1, 0, 1, 1, 1, 0, "40"}},
         {"a later value wins", "baud=19200\nbaud=9600\nbaud=38400\nbaud=1\n", {0, 2, 1, 1, 1, 0, "1000"}},
         {"an overlong line",
-         "port=COM3" + std::string(300, ' ') + "\nauto_clear=0\n",
+         "port=COM3" + std::string(5000, ' ') + "\nauto_clear=0\n",
          {0, 0, 1, 1, 0, 0, "1000"}},
     };
     for (const auto& c : cases) {

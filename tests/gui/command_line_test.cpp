@@ -64,7 +64,7 @@ TEST(CommandLine, HelpVersionAndErrorsOfBothPrograms)
          {}},
         {"k360", {"-h"}, 0, {"usage: k360"}, {}},
         {"k360", {"--bogus"}, 2, {}, {"unknown option --bogus", "k360 --help"}},
-        {"k360", {"COM1"}, 2, {}, {"unexpected argument COM1", "k360 --help"}},
+        {"k360", {"COM1", "COM2"}, 2, {}, {"unexpected argument COM2", "k360 --help"}},
         {"k360", {"--screenshot"}, 2, {}, {"--screenshot needs a file name"}},
         // Without a display the dialog cannot be used; a screenshot can be had.
         {"k360", {}, 2, {}, {"no display", "k360 --screenshot FILE.png"}},

@@ -65,6 +65,7 @@ class ProgramSession : public GuiTest
             h.CloseWindow();
         });
         CConfigApp app(*host);
+        app.SetStartPort(startPort);
         app.InitInstance();
     }
 
@@ -83,4 +84,5 @@ class ProgramSession : public GuiTest
     }
 
     ConfigHome home;
+    std::string startPort; // as on the command line
 };

@@ -16,6 +16,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QFileDialog>
@@ -153,33 +154,84 @@ TEST_F(ViewMenu, EntriesAreChineseAndLogTheSession)
 }
 
 // Turned on, the option reopens the port once the radio that went away is
-// back at the same device path; the link is then established again.
+// back under the same name: a simulator restarted with the same --link,
+// whose pseudo-terminal has a new path. The box that told of the loss is not
+// waited for: it closes by itself when the radio is back, and the link is
+// established again; the view marks the loss and the return.
 TEST_F(ViewMenu, PortReopensWhenTheDeviceComesBack)
 {
-    auto first = std::make_unique<SimProcess>(std::vector<std::string>{}, home.Path());
+    auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--link", "2"}, home.Path());
     ASSERT_TRUE(first->Running()) << first->Error();
-    PlugIn(*first);
     RunProgram([&] {
         ChooseFromMenu(QString::fromUtf8("设备重新连接时自动打开"));
-        OpenCom1();
+        auto* ports = Widget<QComboBox>(IDC_PORT);
+        ports->setCurrentIndex(ports->findText("COM2"));
+        Click(IDC_OPEN_CLOSE);
         ASSERT_TRUE(WaitUntil([&] { return LinkUp(); }, kLinkMs));
 
+        const std::string firstPath = first->Path();
         first->Stop();
-        // The loss is told in a box; the port closes through the toggle.
+        // The loss is told in a box, left up; the port closes through the toggle.
+        QPointer<QMessageBox> box;
         ASSERT_TRUE(WaitUntil(
             [&] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
-                return OpenCaption() == QString::fromUtf8("打开串口");
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+                return box && OpenCaption() == QString::fromUtf8("打开串口");
             },
             10000));
+        EXPECT_TRUE(box->text().startsWith("WARNING:")) << box->text().toStdString();
 
-        SimProcess second({}, home.Path());
+        SimProcess second({"--link", "2"}, home.Path());
         ASSERT_TRUE(second.Running()) << second.Error();
-        PlugIn(second);
+        EXPECT_NE(second.Path(), firstPath);
         ASSERT_TRUE(WaitUntil([&] { return OpenCaption() == QString::fromUtf8("关闭串口"); }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return box.isNull() || !box->isVisible(); }, 2000));
         EXPECT_TRUE(WaitUntil([&] { return LinkUp(); }, kLinkMs));
-        EXPECT_EQ(Widget<QComboBox>(IDC_PORT)->currentText(), "COM1");
+        EXPECT_EQ(Widget<QComboBox>(IDC_PORT)->currentText(), "COM2");
+        const QString view = host->Control(IDC_RX_VIEW)->property("plainText").toString();
+        EXPECT_TRUE(view.contains(QString::fromUtf8("] 设备已断开\n"))) << view.toStdString();
+        EXPECT_TRUE(view.contains(QString::fromUtf8("] 设备已重新连接\n"))) << view.toStdString();
     });
+}
+
+// A port named on the command line opens at start, by its name in any case
+// or by a path to its device; a name that is no port says so and opens nothing.
+TEST_F(ViewMenu, APortNamedOnTheCommandLineOpensAtStart)
+{
+    SimProcess sim({}, home.Path());
+    ASSERT_TRUE(sim.Running()) << sim.Error();
+    PlugIn(sim);
+    struct Case {
+        std::string port;
+        bool opens;
+    };
+    for (const Case& c : {Case{"com1", true}, Case{RadioLink(), true}, Case{home.Path() + "/nothing", false}}) {
+        SCOPED_TRACE(c.port);
+        startPort = c.port;
+        QString told;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told = box->text();
+                box->accept();
+            }
+        });
+        poll.start(10);
+        RunProgram([&] {
+            if (c.opens) {
+                EXPECT_EQ(OpenCaption(), QString::fromUtf8("关闭串口"));
+                EXPECT_EQ(Widget<QComboBox>(IDC_PORT)->currentText(), "COM1");
+                EXPECT_TRUE(WaitUntil([&] { return LinkUp(); }, kLinkMs));
+            } else {
+                EXPECT_EQ(OpenCaption(), QString::fromUtf8("打开串口"));
+            }
+        });
+        EXPECT_EQ(told.isEmpty(), c.opens) << told.toStdString();
+        if (!c.opens) {
+            EXPECT_TRUE(told.startsWith(QString::fromUtf8("此串口不可用\n"))) << told.toStdString();
+        }
+    }
 }
 
 // "关于…" names the program and its version, the data folder and the guide,

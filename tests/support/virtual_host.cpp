@@ -819,10 +819,11 @@ void VirtualHost::SetContextMenu(int id, const std::vector<MenuCommand>& command
     m_menus[id] = commands;
 }
 
-std::optional<std::string> VirtualHost::AskSaveFileName(const Text& caption, const Text&)
+std::optional<std::string> VirtualHost::AskSaveFileName(const SaveFilePrompt& prompt)
 {
     RequireTestThread("AskSaveFileName");
-    m_filePrompts.push_back(Cp936ToUtf8(caption.bytes()));
+    m_filePrompts.push_back(Cp936ToUtf8(prompt.caption.bytes()));
+    m_fileFolders.push_back(prompt.folder);
     if (m_fileAnswers.empty()) return std::nullopt;
     std::optional<std::string> answer = std::move(m_fileAnswers.front());
     m_fileAnswers.pop_front();

@@ -195,6 +195,7 @@ class VirtualHost : public WindowHost
     bool ChooseMenu(int id, int commandId);
     void AnswerSaveFileName(std::optional<std::string> path) { m_fileAnswers.push_back(std::move(path)); }
     const std::vector<std::string>& SaveFilePrompts() const { return m_filePrompts; } // captions, UTF-8
+    const std::vector<std::string>& SaveFileFolders() const { return m_fileFolders; } // where each started
     // The wall clock: local 2026-12-25 02:40:00.000 at virtual time 0.
     static int64_t WallClockAtStart();
 
@@ -234,7 +235,7 @@ class VirtualHost : public WindowHost
     void ErrorBox(const Text& text, const Text& caption) override;
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
-    std::optional<std::string> AskSaveFileName(const Text& caption, const Text& suggested) override;
+    std::optional<std::string> AskSaveFileName(const SaveFilePrompt& prompt) override;
     int64_t WallClockMs() const override { return WallClockAtStart() + Now(); }
     void SendMessages(const SentMessage* messages, size_t count, intptr_t lParam) override;
     void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
@@ -291,6 +292,7 @@ class VirtualHost : public WindowHost
     std::map<int, std::vector<MenuCommand>> m_menus;
     std::deque<std::optional<std::string>> m_fileAnswers;
     std::vector<std::string> m_filePrompts;
+    std::vector<std::string> m_fileFolders;
 
     // Requests from other threads and the box record; guarded by m_mutex.
     mutable std::mutex m_mutex;

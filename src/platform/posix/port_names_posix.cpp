@@ -208,3 +208,8 @@ PortDeviceInfo DescribePort(int number, const PortNamespaceRoots& roots)
 {
     return DescribeDevice(DevicePathForPort(number, roots), roots);
 }
+
+bool SameDevice(const std::string& a, const std::string& b)
+{
+    return !a.empty() && !b.empty() && SameFile(a, b);
+}

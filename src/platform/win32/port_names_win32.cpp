@@ -137,3 +137,15 @@ PortDeviceInfo DescribePort(int number, const PortNamespaceRoots& roots)
 {
     return DescribeDevice(DevicePathForPort(number, roots), roots);
 }
+
+// Device names compare without regard to case; the namespace prefix \\.\ is no part of them.
+bool SameDevice(const std::string& a, const std::string& b)
+{
+    auto bare = [](std::string path) {
+        if (path.rfind("\\\\.\\", 0) == 0) path.erase(0, 4);
+        for (char& c : path)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return path;
+    };
+    return !a.empty() && bare(a) == bare(b);
+}
