@@ -82,7 +82,8 @@ TEST(FrequencyCrossCheck, EveryStepOfTheBandProgramsAndReadsBackAsTheProgramKeep
 TEST(FrequencyCrossCheck, EveryStepTheFieldCanHoldDecodesAlike)
 {
     for (int n = 0; n <= 0xFFF; ++n) {
-        const std::string text = HexForm({FieldOfStep(n).bytes.begin(), FieldOfStep(n).bytes.end()});
+        const auto field = FieldOfStep(n);
+        const std::string text = HexForm({field.bytes.begin(), field.bytes.end()});
         ASSERT_DOUBLE_EQ(DecodeFrequencyField(text[0], text[1], text[3]), MhzOfStep(n)) << "step " << n;
     }
 }
