@@ -386,26 +386,39 @@ void ReceiveTextView::changeEvent(QEvent* event)
 void ReceiveTextView::keyPressEvent(QKeyEvent* event)
 {
     ApplyPending();
-    // A wrap point is no character: the delete keys take the one beside it.
-    QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
-        const QTextBlock block = cursor.block();
-        if (event->key() == Qt::Key_Backspace && cursor.atBlockStart() && Continues(block) &&
-            block.previous().length() > 1) {
-            cursor.movePosition(QTextCursor::PreviousCharacter);
-            cursor.deletePreviousChar();
-            setTextCursor(cursor);
-            return;
-        }
-        if (event->key() == Qt::Key_Delete && cursor.atBlockEnd() && Continues(block.next()) &&
-            block.next().length() > 1) {
-            cursor.movePosition(QTextCursor::NextCharacter);
-            cursor.deleteChar();
-            setTextCursor(cursor);
-            return;
-        }
-    }
+    // A cut is no character: the delete keys, with or without Ctrl or Shift,
+    // act on the pieces around the caret joined into the paragraph they are.
+    const bool back = event->key() == Qt::Key_Backspace, forward = event->key() == Qt::Key_Delete;
+    if ((back || forward) && !textCursor().hasSelection()) JoinAtCaret(back);
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// The piece at the caret with the pieces of its paragraph before it (or
+// after it), up to kJoinPieces of them: a word to delete may span cuts.
+void ReceiveTextView::JoinAtCaret(bool back)
+{
+    constexpr int kJoinPieces = 64;
+    QTextCursor caret = textCursor();
+    const QTextBlock at = caret.block();
+    QTextBlock first = at, last = at;
+    for (int n = 0; back && n < kJoinPieces && Continues(first); ++n)
+        first = first.previous();
+    for (int n = 0; !back && n < kJoinPieces && Continues(last.next()); ++n)
+        last = last.next();
+    if (first == last) return;
+    const int position = caret.position() - (at.blockNumber() - first.blockNumber());
+    // An edit like the user's: the joined piece is counted again afterwards.
+    QTextCursor join(document());
+    join.beginEditBlock();
+    for (QTextBlock b = last; b != first;) {
+        const QTextBlock before = b.previous();
+        join.setPosition(b.position());
+        join.deletePreviousChar();
+        b = before;
+    }
+    join.endEditBlock();
+    caret.setPosition(position);
+    setTextCursor(caret);
 }
 
 // Whatever the user does in the view acts on all the text it was given.

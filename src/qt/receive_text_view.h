@@ -86,6 +86,8 @@ class ReceiveTextView : public QPlainTextEdit
     int TrueOffset(int position) const;
     int PositionOf(int offset) const;
     void OnScrolled(int value);
+    // Joins the pieces the delete key at the caret may reach.
+    void JoinAtCaret(bool back);
 
     // Where the edit being applied lies, from contentsChange until the
     // layout has taken it in (contentsChanged).

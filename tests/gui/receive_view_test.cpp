@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -274,10 +275,13 @@ TEST_F(ReceiveViewTest, WrappedParagraphsKeepTheirTextForCopyAndEditing)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             const std::string& p = c.paragraph;
-            h.SetWindowText(IDC_RX_VIEW, "");
-            h.AppendAtEnd(IDC_RX_VIEW, Text(p.substr(0, 500)));
-            h.AppendAtEnd(IDC_RX_VIEW, Text(p.substr(500) + "\r\n"));
-            h.InsertAtStart(IDC_RX_VIEW, Text(p + "\r\n"));
+            auto fill = [&] {
+                h.SetWindowText(IDC_RX_VIEW, "");
+                h.AppendAtEnd(IDC_RX_VIEW, Text(p.substr(0, 500)));
+                h.AppendAtEnd(IDC_RX_VIEW, Text(p.substr(500) + "\r\n"));
+                h.InsertAtStart(IDC_RX_VIEW, Text(p + "\r\n"));
+            };
+            fill();
             ASSERT_GE(h.GetLineCount(IDC_RX_VIEW), 2 * 3 + 1) << "each paragraph wraps";
             EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h));
             EXPECT_EQ(h.GetWindowText(IDC_RX_VIEW), Text(p + "\r\n" + p + "\r\n"));
@@ -287,25 +291,41 @@ TEST_F(ReceiveViewTest, WrappedParagraphsKeepTheirTextForCopyAndEditing)
             view->copy();
             EXPECT_EQ(QApplication::clipboard()->text(), whole);
 
-            // At the start of the second shown line, the keys act on characters.
+            // Where the view cut the paragraph, every edit key does what it does
+            // in a plain edit holding the paragraph whole, the caret on either
+            // side of the cut.
             const int spacing = view->cursorRect(QTextCursor(view->document())).height();
             view->setFocus();
-            auto atSecondLine = [&] {
-                view->setTextCursor(view->cursorForPosition(QPoint(2, spacing + spacing / 2)));
-            };
             struct Key {
                 Qt::Key key;
-                int grows;
-                int breaks;
+                Qt::KeyboardModifiers modifiers;
+                bool beforeCut; // the caret at the end of the first line, else at the start of the second
             };
-            for (const Key k :
-                 {Key{Qt::Key_Backspace, -1, 0}, Key{Qt::Key_Delete, -1, 0}, Key{Qt::Key_X, 1, 0}}) {
+            const Key keys[] = {
+                {Qt::Key_Backspace, Qt::NoModifier, false},   {Qt::Key_Delete, Qt::NoModifier, true},
+                {Qt::Key_Backspace, Qt::ControlModifier, false}, {Qt::Key_Delete, Qt::ControlModifier, true},
+                {Qt::Key_Backspace, Qt::ShiftModifier, false}, {Qt::Key_Backspace, Qt::ControlModifier, true},
+                {Qt::Key_Delete, Qt::ControlModifier, false},  {Qt::Key_X, Qt::NoModifier, false},
+            };
+            for (const Key& k : keys) {
+                SCOPED_TRACE(std::to_string(k.key) + " " + std::to_string(int(k.modifiers)) +
+                             (k.beforeCut ? " before" : " after"));
+                fill();
                 const QString before = view->Text();
-                atSecondLine();
-                if (k.key == Qt::Key_Delete) view->moveCursor(QTextCursor::PreviousCharacter);
-                QTest::keyClick(view, k.key);
-                EXPECT_EQ(view->Text().size(), before.size() + k.grows) << k.key;
-                EXPECT_EQ(view->Text().count('\n'), before.count('\n') + k.breaks) << k.key;
+                const int offset = int(view->document()->firstBlock().text().size());
+                view->setTextCursor(view->cursorForPosition(QPoint(2, spacing + spacing / 2)));
+                ASSERT_EQ(view->textCursor().position(), offset + 1) << "the second line starts after the cut";
+                if (k.beforeCut) view->moveCursor(QTextCursor::PreviousCharacter);
+                QTest::keyClick(view, k.key, k.modifiers);
+
+                QPlainTextEdit plain;
+                plain.setFont(view->font());
+                plain.setPlainText(before);
+                QTextCursor caret(plain.document());
+                caret.setPosition(offset);
+                plain.setTextCursor(caret);
+                QTest::keyClick(&plain, k.key, k.modifiers);
+                EXPECT_EQ(view->Text(), plain.toPlainText());
                 EXPECT_EQ(h.GetLineCount(IDC_RX_VIEW), ShownLines(h)) << k.key;
             }
         }
