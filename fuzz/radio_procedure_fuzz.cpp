@@ -1,9 +1,9 @@
 // What the line delivers during a radio procedure, judged by the dialog (the
 // judging alone, fast, is radio_reply_fuzz.cpp): the dialog on the
-// virtual-clock host, COM1 an in-memory line, and the fuzz input as the bytes that arrive while link establishment, reading, programming or
-// a setting command waits for its reply. Whatever arrives, the procedure ends
-// by itself with the radio no longer busy, and the harness sees no fault
-// (no hang of the line, no box or call from the wrong thread).
+// virtual-clock host, COM1 an in-memory line, and the fuzz input as the bytes that arrive while link
+// establishment, reading, programming or a setting command waits for its reply. Whatever arrives, the
+// procedure ends by itself with the radio no longer busy, and the harness sees no fault (no hang of the line,
+// no box or call from the wrong thread).
 //
 // Input: one byte choosing the procedure, then records of
 // [gap in 10 ms steps][count][count bytes], each written by the far end at the
@@ -11,6 +11,7 @@
 #include "dialog_harness.h"
 #include "fuzz_check.h"
 #include "memory_line.h"
+#include "radio/procedure_steps.h"
 #include "radio_attach.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -32,7 +33,6 @@ enum class Procedure { Link, Read, Program, RadioBaud, Channel, AirBaud, StartTe
 constexpr int64_t kLinkEndsMs = 15000;
 // Programming eight channels and reading them back.
 constexpr int64_t kProcedureEndsMs = 9000;
-constexpr int64_t kLinkUpMs = 2200;
 
 struct Session {
     DialogHarness h;
@@ -148,7 +148,7 @@ void Run(FuzzedDataProvider& in)
         s.Schedule(in);
         s.host.Advance(kLinkEndsMs);
     } else {
-        s.host.Advance(kLinkUpMs);
+        s.host.Advance(kLinkUpAtFirstRate);
         FUZZ_CHECK(s.host.IsWindowEnabled(IDC_READ)); // the radio answered the link
         s.radio->model.Faults().silent = true;
         s.host.Click(IDC_CLEAR_RX);

@@ -88,12 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (Matches(reply, reply::kAck)) FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x02, 0x20}));
     if (ProbeAnswered(reply))
-        FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x04, 0x27, 0x0E, 0x12}) || Holds(line, {0x55, 0xAB, 0x04, 0x27, 0x0E, 0x21}));
+        FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x04, 0x27, 0x0E, 0x12}) ||
+                   Holds(line, {0x55, 0xAB, 0x04, 0x27, 0x0E, 0x21}));
 
     const ChannelAnswer channel = JudgeChannelAnswer(reply);
     if (channel.kind != ChannelAnswer::None) FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x03, 0x24}));
     FUZZ_CHECK(channel.channel >= 0 && channel.channel <= 8);
-    if (channel.channel != 0) FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x03, 0x24, static_cast<uint8_t>(channel.channel)}));
+    if (channel.channel != 0)
+        FUZZ_CHECK(Holds(line, {0x55, 0xAB, 0x03, 0x24, static_cast<uint8_t>(channel.channel)}));
 
     CheckFrequencies(line, JudgeFrequencyAnswer(reply));
 

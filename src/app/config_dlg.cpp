@@ -1,6 +1,7 @@
 #include "app/config_dlg.h"
 
 #include "platform/port_names.h"
+#include "radio/procedure_steps.h"
 #include "radio/serial_rates.h"
 
 #include <array>
@@ -97,7 +98,7 @@ int CConfigDlg::OnInitDialog()
     ShowCounter(m_lblTxBytes, m_nTxBytes);
 
     m_bRadioBusy = 0;
-    m_nRetries = 3;
+    m_nRetries = kLinkRetryBudget;
     m_bAutoSend = 0;
 
     RestoreSendBox();
@@ -152,7 +153,8 @@ void CConfigDlg::OnCommand(int controlId)
 void CConfigDlg::OnTimer(unsigned timerId)
 {
     using Case = void (CConfigDlg::*)(unsigned);
-    // Index = timer id; ids 12 and 35 and those outside 1-43 have no case.
+    // Index = timer id; ids 12 and 35 and those outside 1-43 have no case. A
+    // step whose timer lies beyond kLastTimer does not compile here: raise it.
     static constexpr std::array<Case, kLastTimer + 1> kCases = [] {
         std::array<Case, kLastTimer + 1> t{};
         t[1] = &CConfigDlg::OnFrameEnd;
@@ -162,12 +164,12 @@ void CConfigDlg::OnTimer(unsigned timerId)
             t[r.scanTimer] = &CConfigDlg::OnLinkTimer;
         t[10] = &CConfigDlg::OnAutoSendTimer;
         t[11] = &CConfigDlg::OnShowTimer;
-        for (unsigned id : {13u, 14u, 15u, 16u, 43u})
-            t[id] = &CConfigDlg::OnReadTimer;
+        for (const ChainStep& s : kReadSteps)
+            t[s.timer] = &CConfigDlg::OnChainTimer;
         for (unsigned id = 17; id <= 27; ++id)
             t[id] = &CConfigDlg::OnSettingTimer;
-        for (unsigned id : {28u, 29u, 30u, 31u, 32u, 33u, 34u, 36u, 37u})
-            t[id] = &CConfigDlg::OnProgramTimer;
+        for (const ChainStep& s : kProgramSteps)
+            t[s.timer] = &CConfigDlg::OnChainTimer;
         for (unsigned id = 38; id <= 42; ++id)
             t[id] = &CConfigDlg::OnSettingTimer;
         for (const SerialRate& r : kSerialRates)

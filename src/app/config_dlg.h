@@ -110,13 +110,12 @@ class CConfigDlg : public DialogProcedure
     void OnLinkTimer(unsigned id);
     bool ReopenPort(int baud); // at another rate, as the baud scan does
 
-    // --- Reading the settings (radio/read_settings.cpp): timers 13-16, 43 ---
+    // --- Reading the settings (radio/read_settings.cpp) and programming the
+    // frequencies (radio/program_frequencies.cpp): chains of steps run by
+    // radio/step_engine.cpp from the tables of radio/procedure_steps.h ---
     void OnReadSettings();
-    void OnReadTimer(unsigned id);
-
-    // --- Programming the frequencies (radio/program_frequencies.cpp): 28-34, 36, 37 ---
     void OnSetFrequencies();
-    void OnProgramTimer(unsigned id);
+    void OnChainTimer(unsigned id);
 
     // --- Setting commands (radio/setting_commands.cpp): 17-27, 38-42 ---
     void OnSwitchRadioBaud();

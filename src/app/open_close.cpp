@@ -1,5 +1,6 @@
 // The open/close toggle (button 1003) and the two control states it leaves.
 #include "app/config_dlg.h"
+#include "radio/procedure_steps.h"
 
 #include "platform/serial_line.h"
 #include "radio/serial_rates.h"
@@ -9,8 +10,6 @@
 namespace
 {
 
-constexpr unsigned kLinkStartTimer = 2; // first step of link establishment
-constexpr unsigned kLinkStartMs = 100;
 constexpr int kWriteBufferSize = 2048;
 
 // "此串口不可用", and when the system refused this user or another program
@@ -59,7 +58,7 @@ void CConfigDlg::OnOpenClose()
             // Link establishment takes over from here; the test buttons keep
             // their state until it decides.
             BeginRadioProcedure(Procedure::Link);
-            Host().SetTimer(kLinkStartTimer, kLinkStartMs);
+            Host().SetTimer(kLinkStartTimer, kLinkStartDelay);
             return;
         }
         const LineError why = LastLineError();
@@ -76,7 +75,7 @@ void CConfigDlg::OnOpenClose()
     m_icoPortOpen.ShowWindow(false);
     m_btnOpenClose.SetWindowText(Ui("打开串口"));
     m_bRadioBusy = 0;
-    m_nRetries = 3;
+    m_nRetries = kLinkRetryBudget;
     // Every procedure is a chain of timers: killing them all stops each one
     // at once. The view, the counters, the lists and the checks stay as they are.
     for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
@@ -131,7 +130,7 @@ void CConfigDlg::ShowClosedState()
     DisableLinkControls();
     m_bPortOpen = 0;
     m_bRadioBusy = 0;
-    m_nRetries = 3;
+    m_nRetries = kLinkRetryBudget;
     ResetTestButtons();
 }
 

@@ -3,19 +3,13 @@
 // then check the link (up to three attempts); the retry budget is shared by
 // both phases.
 #include "app/config_dlg.h"
+#include "radio/procedure_steps.h"
 #include "radio/serial_rates.h"
 
 namespace
 {
 
 constexpr int kWriteBufferSize = 2048;
-constexpr int kRetryBudget = 3;
-constexpr unsigned kReplyWindowMs = 500;
-constexpr unsigned kNextStepMs = 100; // to the link check, and between its attempts
-constexpr unsigned kNextScanMs = 50;
-
-constexpr unsigned kScanStart = 2;
-constexpr unsigned kLinkCheckStart = 6;
 
 constexpr size_t kLastRate = kSerialRates.size() - 1;
 
@@ -34,7 +28,7 @@ void ReopenAndProbe(CConfigDlg& dlg, size_t rate)
     dlg.m_bRadioBusy = 1;
     dlg.m_strRx.Empty();
     dlg.SendRequest(request::kProbe);
-    dlg.Host().SetTimer(kSerialRates[rate].scanTimer, kReplyWindowMs);
+    dlg.Host().SetTimer(kSerialRates[rate].scanTimer, kReplyWindow);
 }
 
 void RateFound(CConfigDlg& dlg, size_t rate)
@@ -43,7 +37,7 @@ void RateFound(CConfigDlg& dlg, size_t rate)
     dlg.NoteStep(Step::RateScan, Verdict::Ok);
     dlg.OutcomeValues().serialBaud = kSerialRates[rate].baud;
     dlg.m_cboBaud.SetCurSel(static_cast<int>(rate));
-    dlg.m_nRetries = kRetryBudget;
+    dlg.m_nRetries = kLinkRetryBudget;
 }
 
 void LinkUp(CConfigDlg& dlg)
@@ -85,7 +79,7 @@ void JudgeRate(CConfigDlg& dlg, size_t rate)
     if (dlg.ProbeAnswered()) {
         RateFound(dlg, rate);
         if (rate == kLastRate) dlg.m_strRx.Empty();
-        dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);
+        dlg.Host().SetTimer(kLinkCheckTimer, kLinkNextStepDelay);
         return;
     }
     if (rate < kLastRate) {
@@ -96,14 +90,14 @@ void JudgeRate(CConfigDlg& dlg, size_t rate)
     dlg.m_nRetries -= 1;
     if (dlg.m_nRetries != 0) {
         dlg.m_strRx.Empty();
-        dlg.Host().SetTimer(kScanStart, kNextScanMs);
+        dlg.Host().SetTimer(kLinkStartTimer, kNextScanDelay);
         return;
     }
     dlg.LogAtTop(Ui("检测波特率失败\r\n"));
     dlg.NoteStep(Step::RateScan, Verdict::NoReply);
-    dlg.m_nRetries = kRetryBudget;
+    dlg.m_nRetries = kLinkRetryBudget;
     dlg.m_strRx.Empty();
-    dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);
+    dlg.Host().SetTimer(kLinkCheckTimer, kLinkNextStepDelay);
 }
 
 // Timer 9: only the acknowledgement of the link check decides.
@@ -116,7 +110,7 @@ void JudgeLink(CConfigDlg& dlg)
     }
     dlg.m_nRetries -= 1;
     if (dlg.m_nRetries != 0) {
-        dlg.Host().SetTimer(kLinkCheckStart, kNextStepMs);
+        dlg.Host().SetTimer(kLinkCheckTimer, kLinkNextStepDelay);
         return;
     }
     LinkFailed(dlg);
@@ -145,25 +139,25 @@ void CConfigDlg::OnLinkTimer(unsigned id)
         }
     }
     switch (id) {
-    case kScanStart:
+    case kLinkStartTimer:
         ReopenAndProbe(*this, 0);
         break;
     case 6:
         SendRequest(request::kFixedFrame);
-        Host().SetTimer(7, kReplyWindowMs);
+        Host().SetTimer(7, kReplyWindow);
         break;
     case 7:
         // Whatever answered the fixed frame is dropped.
         SendRequest(request::kProbe);
         m_strRx.Empty();
-        Host().SetTimer(8, kReplyWindowMs);
+        Host().SetTimer(8, kReplyWindow);
         break;
     case 8:
         // The probe's answer is taken and not evaluated.
         TakeReplyText();
         SendRequest(request::kLinkCheck);
         m_strRx.Empty();
-        Host().SetTimer(9, kReplyWindowMs);
+        Host().SetTimer(9, kReplyWindow);
         break;
     case 9:
         JudgeLink(*this);

@@ -9,7 +9,8 @@ bool ProcedureOutcome::Succeeded() const
 
 const StepOutcome* ProcedureOutcome::FirstFailure() const
 {
-    const auto it = std::find_if(steps.begin(), steps.end(), [](const StepOutcome& s) { return s.verdict != Verdict::Ok; });
+    const auto it = std::find_if(steps.begin(), steps.end(),
+                                 [](const StepOutcome& s) { return s.verdict != Verdict::Ok; });
     return it != steps.end() ? &*it : nullptr;
 }
 

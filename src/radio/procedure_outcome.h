@@ -75,12 +75,12 @@ struct StepOutcome {
 };
 
 struct RadioValues {
-    std::optional<int> serialBaud; // found by the scan, or acknowledged by the switch
-    std::optional<int> channel;    // read, or acknowledged by the switch (1-8)
-    std::optional<std::array<double, 8>> frequenciesMhz; // read, or read back after programming
+    std::optional<int> serialBaud;                        // found by the scan, or acknowledged by the switch
+    std::optional<int> channel;                           // read, or acknowledged by the switch (1-8)
+    std::optional<std::array<double, 8>> frequenciesMhz;  // read, or read back after programming
     std::array<std::optional<double>, 8> programmedMhz{}; // acknowledged by programming
-    std::optional<int> airBaud;                          // read, or acknowledged by the switch
-    std::optional<bool> testMode;                        // acknowledged by the test commands
+    std::optional<int> airBaud;                           // read, or acknowledged by the switch
+    std::optional<bool> testMode;                         // acknowledged by the test commands
 };
 
 struct ProcedureOutcome {

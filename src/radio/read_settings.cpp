@@ -1,8 +1,9 @@
-// Reading the radio's settings, timers 13-16 and 43: the probe, the current
+// Reading the radio's settings (the chain kReadSteps): the probe, the current
 // channel, the eight channel frequencies and the air baud rate, each read on
-// its own so that one failure does not stop the later reads. Timers 16 and 43
-// are also the read-back at the end of frequency programming.
+// its own so that one failure does not stop the later reads. Its last two
+// steps are also the read-back at the end of frequency programming.
 #include "app/config_dlg.h"
+#include "radio/procedure_steps.h"
 #include "radio/reply_judging.h"
 
 #include <string>
@@ -10,18 +11,14 @@
 namespace
 {
 
-constexpr unsigned kReplyWindowMs = 500;
-constexpr unsigned kFirstStepMs = 50;
 constexpr int kChannels = 8;
 
-void NextRead(CConfigDlg& dlg, const Request& request, unsigned nextTimer)
-{
-    dlg.SendRequest(request);
-    dlg.Host().SetTimer(nextTimer, kReplyWindowMs);
-    dlg.m_strRx.Empty();
-}
+} // namespace
 
-void JudgeProbe(CConfigDlg& dlg)
+namespace chain
+{
+
+void JudgeProbe(CConfigDlg& dlg, int)
 {
     dlg.TakeReplyText();
     const bool answered = dlg.ProbeAnswered();
@@ -29,7 +26,7 @@ void JudgeProbe(CConfigDlg& dlg)
     dlg.NoteStep(Step::Probe, answered ? Verdict::Ok : Verdict::NoReply);
 }
 
-void JudgeChannel(CConfigDlg& dlg)
+void JudgeChannel(CConfigDlg& dlg, int)
 {
     dlg.TakeReplyText();
     const ChannelAnswer answer = JudgeChannelAnswer(g_strReply);
@@ -51,7 +48,7 @@ void JudgeChannel(CConfigDlg& dlg)
     if (named) dlg.OutcomeValues().channel = answer.channel;
 }
 
-void JudgeFrequencies(CConfigDlg& dlg)
+void JudgeFrequencies(CConfigDlg& dlg, int)
 {
     dlg.TakeReplyText();
     const FrequencyAnswer answer = JudgeFrequencyAnswer(g_strReply);
@@ -78,7 +75,7 @@ void JudgeFrequencies(CConfigDlg& dlg)
     dlg.OutcomeValues().frequenciesMhz = answer.mhz;
 }
 
-void JudgeAirBaud(CConfigDlg& dlg)
+void JudgeAirBaud(CConfigDlg& dlg, int)
 {
     dlg.TakeReplyText();
     const int baud = JudgeAirBaudAnswer(g_strReply);
@@ -95,7 +92,7 @@ void JudgeAirBaud(CConfigDlg& dlg)
     dlg.NoteStep(Step::ReadAirBaud, baud != 0 ? Verdict::Ok : Verdict::NoReply);
 }
 
-} // namespace
+} // namespace chain
 
 void CConfigDlg::OnReadSettings()
 {
@@ -103,38 +100,5 @@ void CConfigDlg::OnReadSettings()
     if (!PortOpenOrTell()) return;
     BeginRadioProcedure(Procedure::Read);
     m_bRadioBusy = 1;
-    Host().SetTimer(13, kFirstStepMs);
-}
-
-void CConfigDlg::OnReadTimer(unsigned id)
-{
-    Host().KillTimer(id);
-    switch (id) {
-    case 13:
-        SendRequest(request::kProbe);
-        m_bRadioBusy = 1;
-        Host().SetTimer(14, kReplyWindowMs);
-        m_strRx.Empty();
-        break;
-    case 14:
-        JudgeProbe(*this);
-        NextRead(*this, request::kReadChannel, 15);
-        break;
-    case 15:
-        JudgeChannel(*this);
-        NextRead(*this, request::kReadFrequencies, 16);
-        break;
-    case 16:
-        JudgeFrequencies(*this);
-        NextRead(*this, request::kReadAirBaud, 43);
-        break;
-    case 43:
-        JudgeAirBaud(*this);
-        m_bRadioBusy = 0;
-        m_strRx.Empty();
-        EndRadioProcedure(); // of a read, or of programming with its read-back
-        break;
-    default:
-        break;
-    }
+    Host().SetTimer(kReadStartTimer, kFirstStepDelay);
 }

@@ -13,4 +13,3 @@
 // Position of the first occurrence of pattern in window that begins a whole,
 // well-formed frame; -1 when no occurrence does.
 int FindReplyFrame(const Text& window, std::string_view pattern);
-

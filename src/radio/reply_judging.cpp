@@ -59,7 +59,7 @@ FrequencyAnswer JudgeFrequencyAnswer(const Text& reply)
     }
     // A frequency the radio cannot hold is no reading of it.
     answer.kind = std::all_of(answer.mhz.begin(), answer.mhz.end(), InBand) ? FrequencyAnswer::Read
-                                                                              : FrequencyAnswer::OutOfBand;
+                                                                            : FrequencyAnswer::OutOfBand;
     return answer;
 }
 

@@ -4,6 +4,7 @@
 // 42) and the default frequencies (1048). Each sends one catalogued request
 // and judges the acknowledgement in a one-shot step.
 #include "app/config_dlg.h"
+#include "radio/procedure_steps.h"
 #include "radio/serial_rates.h"
 
 #include <string>
@@ -11,8 +12,6 @@
 namespace
 {
 
-constexpr unsigned kReplyWindowMs = 500;
-constexpr unsigned kChannel6WindowMs = 200;
 constexpr unsigned kStartTestSecondTimer = 41;
 
 // One result step: its timer, the texts it logs, what it judges and, for the
@@ -48,8 +47,8 @@ constexpr ResultStep kResults[] = {
 constexpr ResultStep RadioBaudResult(size_t rate)
 {
     const SerialRate& r = kSerialRates[rate];
-    return {r.switchTimer, r.switched, "波特率切换失败\r\n", Step::SetRadioBaud, 0, r.baud, static_cast<int>(rate),
-            r.baud};
+    return {r.switchTimer,          r.switched, "波特率切换失败\r\n", Step::SetRadioBaud, 0, r.baud,
+            static_cast<int>(rate), r.baud};
 }
 
 // What the radio now holds, once it has acknowledged the step.
@@ -140,7 +139,7 @@ void StartTestFirstResult(CConfigDlg& dlg)
     dlg.LogAtTop(Ui(acknowledged ? "启动测试工作模式\r\n" : "超时错误\r\n"));
     dlg.NoteStep(Step::StartTest, acknowledged ? Verdict::Ok : Verdict::NoReply, 1);
     dlg.SendRequest(request::kStartTest2);
-    dlg.Host().SetTimer(kStartTestSecondTimer, kReplyWindowMs);
+    dlg.Host().SetTimer(kStartTestSecondTimer, kReplyWindow);
 }
 
 } // namespace
@@ -152,7 +151,7 @@ void CConfigDlg::OnSwitchRadioBaud()
     const SerialRate* rate = Selected(m_cboRadioBaud, kSerialRates, index);
     if (rate == nullptr) return;
     Send(*this, rate->switchRequest, Procedure::SwitchRadioBaud);
-    Host().SetTimer(rate->switchTimer, kReplyWindowMs);
+    Host().SetTimer(rate->switchTimer, kReplyWindow);
 }
 
 void CConfigDlg::OnSwitchChannel()
@@ -162,7 +161,7 @@ void CConfigDlg::OnSwitchChannel()
     const Request* request = Selected(m_cboChannel, request::kSwitchChannel, index);
     if (request == nullptr) return;
     Send(*this, *request, Procedure::SwitchChannel);
-    Host().SetTimer(20 + static_cast<unsigned>(index), index == 5 ? kChannel6WindowMs : kReplyWindowMs);
+    Host().SetTimer(20 + static_cast<unsigned>(index), index == 5 ? kChannel6Window : kReplyWindow);
 }
 
 void CConfigDlg::OnSwitchAirBaud()
@@ -173,7 +172,7 @@ void CConfigDlg::OnSwitchAirBaud()
     if (request == nullptr) return;
     Send(*this, *request, Procedure::SwitchAirBaud);
     m_cboRadioBaud.SetCurSel(0);
-    Host().SetTimer(38 + static_cast<unsigned>(index), kReplyWindowMs);
+    Host().SetTimer(38 + static_cast<unsigned>(index), kReplyWindow);
 }
 
 // The two test buttons swap at the press, whatever the radio answers.
@@ -183,7 +182,7 @@ void CConfigDlg::OnStartTest()
     Send(*this, request::kStartTest1, Procedure::StartTest);
     m_cboRadioBaud.SetCurSel(0);
     ShowTestButtons(true);
-    Host().SetTimer(40, kReplyWindowMs);
+    Host().SetTimer(40, kReplyWindow);
 }
 
 void CConfigDlg::OnStopTest()
@@ -192,7 +191,7 @@ void CConfigDlg::OnStopTest()
     Send(*this, request::kStopTest, Procedure::StopTest);
     m_cboRadioBaud.SetCurSel(0);
     ShowTestButtons(false);
-    Host().SetTimer(42, kReplyWindowMs);
+    Host().SetTimer(42, kReplyWindow);
 }
 
 // At a press the swap is shown at once, and the shown button works once the

@@ -3,6 +3,7 @@
 #include "app/config_dlg.h"
 #include "platform/posix/serial_line_posix.h"
 #include "pty.h"
+#include "radio/procedure_steps.h"
 #include "virtual_host.h"
 
 #include <gtest/gtest.h>
@@ -268,7 +269,7 @@ TEST_F(OpenClose, SuccessfulOpenShowsTheOpeningStateAndLeavesTheRestAlone)
     EXPECT_EQ(s.dlg.m_nPort, 2);
     EXPECT_EQ(s.dlg.m_nBaud, 9600);
     ExpectOpeningState(s);
-    EXPECT_EQ(s.host.TimerDue(2), std::optional<int64_t>(s.host.Now() + 100));
+    EXPECT_EQ(s.host.TimerDue(kLinkStartTimer), std::optional<int64_t>(s.host.Now() + kLinkStartDelay));
     // Link establishment is a radio procedure: the buttons that start
     // another wait for it to end; the rest keeps what it showed.
     const std::vector<int> radioButtons = {
@@ -431,9 +432,9 @@ TEST_F(MachinePort, ALinkToNothingUsableIsAnUnavailablePort)
     std::ofstream(m_root / "file") << "not a device\n";
     ASSERT_EQ(mkfifo((m_root / "fifo").c_str(), 0600), 0);
     fs::create_directories(m_root / "folder");
-    for (const fs::path& target : {m_root / "gone", m_root / "file", m_root / "fifo", m_root / "folder",
-                                   fs::path("/dev/null"), fs::path("/dev/zero"), fs::path("/dev/random"),
-                                   fs::path("/dev/urandom")}) {
+    for (const fs::path& target :
+         {m_root / "gone", m_root / "file", m_root / "fifo", m_root / "folder", fs::path("/dev/null"),
+          fs::path("/dev/zero"), fs::path("/dev/random"), fs::path("/dev/urandom")}) {
         SCOPED_TRACE(target);
         Link(target);
         Session s(m_roots);

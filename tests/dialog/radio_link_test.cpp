@@ -31,7 +31,7 @@ TEST_F(LinkTest, RadioAt9600IsFoundByTheFirstProbeAndTheLinkComesUp)
     host.AdvanceTo(openedAt + kFoundAt9600Ms);
     EXPECT_EQ(View(), "波特率为：9600\r\n");
     EXPECT_EQ(host.SelectedUtf8(IDC_BAUD), "9600");
-    EXPECT_EQ(host.TimerDue(6), openedAt + kFoundAt9600Ms + 100);
+    EXPECT_EQ(host.TimerDue(kLinkCheckTimer), openedAt + kFoundAt9600Ms + kLinkNextStepDelay);
     EXPECT_EQ(h.dlg.m_nRetries, 3);
     EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
 
@@ -98,7 +98,7 @@ TEST_P(LinkFound, TheScanStopsAtTheRateThatAnswers)
     EXPECT_EQ(View(), std::string(c.logged));
     EXPECT_EQ(host.SelectedUtf8(IDC_BAUD), c.selected);
 
-    host.AdvanceTo(openedAt + c.foundAt + 1600);
+    host.AdvanceTo(openedAt + c.foundAt + kLinkNextStepDelay + kLinkCheckDuration);
     EXPECT_EQ(View(), "电台连通\r\n" + std::string(c.logged));
     EXPECT_TRUE(host.IsWindowEnabled(IDC_READ));
     EXPECT_EQ(wire->ProgramSpeed(), c.radioBaud);
@@ -107,9 +107,9 @@ TEST_P(LinkFound, TheScanStopsAtTheRateThatAnswers)
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, LinkFound,
-    ::testing::Values(FoundCase{"At9600", 9600, false, "波特率为：9600\r\n", "9600", 600},
-                      FoundCase{"At19200Only", 19200, false, "波特率为：19200\r\n", "19200", 1100},
-                      FoundCase{"At38400", 38400, false, "波特率为：38400\r\n", "38400", 1600},
+    ::testing::Values(FoundCase{"At9600", 9600, false, "波特率为：9600\r\n", "9600", LinkFoundAt(0)},
+                      FoundCase{"At19200Only", 19200, false, "波特率为：19200\r\n", "19200", LinkFoundAt(1)},
+                      FoundCase{"At38400", 38400, false, "波特率为：38400\r\n", "38400", LinkFoundAt(2)},
                       FoundCase{"ProbeVariant0E21", 9600, true, "波特率为：9600\r\n", "9600", 600}),
     [](const ::testing::TestParamInfo<FoundCase>& info) { return std::string(info.param.name); });
 
@@ -119,17 +119,20 @@ TEST_F(LinkTest, RadioAnsweringOnlyInTheSecondScanStillGetsThreeLinkAttempts)
     model.Faults().noAckFor = 0x33; // the link check is never acknowledged
     StartWith(std::move(model));
     ClickOpen();
-    // The first scan ends at 1600 ms; the radio wakes up before the second.
-    host.At(openedAt + 1620, [this] { radio->model.Faults().silent = false; });
+    // The radio wakes up after the first scan, before the second.
+    const int64_t firstScanEnds = kLinkStartDelay + kScanDuration;
+    host.At(openedAt + firstScanEnds + kNextScanDelay / 2, [this] { radio->model.Faults().silent = false; });
+    const int64_t found = firstScanEnds + kNextScanDelay + kReplyWindow;
 
-    host.AdvanceTo(openedAt + 2150);
+    host.AdvanceTo(openedAt + found);
     EXPECT_EQ(View(), "波特率为：9600\r\n");
     EXPECT_EQ(h.dlg.m_nRetries, 3);
 
-    // Three attempts of 1500 ms, 100 ms apart.
-    host.AdvanceTo(openedAt + 2250 + 3 * 1500 + 2 * 100 - 1);
+    // Three attempts, each after its pause.
+    const int64_t lastJudged = found + kLinkRetryBudget * (kLinkNextStepDelay + kLinkCheckDuration);
+    host.AdvanceTo(openedAt + lastJudged - 1);
     EXPECT_EQ(View(), "波特率为：9600\r\n");
-    host.AdvanceTo(openedAt + 2250 + 3 * 1500 + 2 * 100);
+    host.AdvanceTo(openedAt + lastJudged);
     EXPECT_EQ(View(), "电台连接失败\r\n波特率为：9600\r\n");
     int linkChecks = 0;
     for (const RadioSession::Sent& s : SentSince(openedAt))
@@ -146,39 +149,40 @@ TEST_F(LinkTest, NoRadioAtAllGivesUpAfterNineProbesAndThreeLinkAttempts)
     const bool startTestEnabled = host.IsWindowEnabled(IDC_START_TEST);
     const bool stopTestVisible = host.IsWindowVisible(IDC_STOP_TEST);
 
-    // Three scans: 100 + 3 x 500, then 50 + 3 x 500 twice.
-    host.AdvanceTo(openedAt + 4699);
+    // Three scans, then three link attempts at 38400.
+    host.AdvanceTo(openedAt + kLinkScanGivesUpAt - 1);
     EXPECT_EQ(View(), "");
-    host.AdvanceTo(openedAt + 4700);
+    host.AdvanceTo(openedAt + kLinkScanGivesUpAt);
     EXPECT_EQ(View(), "检测波特率失败\r\n");
     EXPECT_EQ(h.dlg.m_nRetries, 3);
-    // Three link attempts at 38400: 100 + 1500 each.
-    host.AdvanceTo(openedAt + 9499);
+    host.AdvanceTo(openedAt + kLinkGivesUpAt - 1);
     EXPECT_EQ(View(), "检测波特率失败\r\n");
-    host.AdvanceTo(openedAt + 9500);
+    host.AdvanceTo(openedAt + kLinkGivesUpAt);
     EXPECT_EQ(View(), "电台连接失败\r\n检测波特率失败\r\n");
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
 
     const std::vector<RadioSession::Sent> sent = SentSince(openedAt, 9600);
     ASSERT_EQ(sent.size(), 18u);
-    const int64_t scanStart[] = {100, 1650, 3200};
+    const int64_t scanStart[] = {kLinkStartDelay, kLinkStartDelay + kScanDuration + kNextScanDelay,
+                                 kLinkStartDelay + 2 * (kScanDuration + kNextScanDelay)};
     const int rates[] = {9600, 19200, 38400};
     for (int scan = 0; scan < 3; ++scan) {
         for (int r = 0; r < 3; ++r) {
             const RadioSession::Sent& s = sent[static_cast<size_t>(scan * 3 + r)];
             EXPECT_EQ(HexText(s.bytes), kProbe);
             EXPECT_EQ(s.speed, rates[r]);
-            EXPECT_EQ(s.at, scanStart[scan] + 500 * r);
+            EXPECT_EQ(s.at, scanStart[scan] + kReplyWindow * r);
         }
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int64_t start = 4800 + 1600 * attempt;
+        const int64_t start =
+            kLinkScanGivesUpAt + kLinkNextStepDelay + (kLinkNextStepDelay + kLinkCheckDuration) * attempt;
         const std::string frames[] = {kFixedFrame, kProbe, kLinkCheck};
         for (int f = 0; f < 3; ++f) {
             const RadioSession::Sent& s = sent[static_cast<size_t>(9 + attempt * 3 + f)];
             EXPECT_EQ(HexText(s.bytes), frames[f]);
             EXPECT_EQ(s.speed, 38400);
-            EXPECT_EQ(s.at, start + 500 * f);
+            EXPECT_EQ(s.at, start + kReplyWindow * f);
         }
     }
     EXPECT_EQ(Label(IDC_TX_FRAMES), "18");
@@ -212,11 +216,11 @@ TEST_F(LinkTest, AFailedReopenShowsTheBoxAndStopsTheChain)
     });
     ClickOpen();
 
-    host.AdvanceTo(openedAt + 600);
+    host.AdvanceTo(openedAt + kFoundAt9600Ms);
     const std::vector<VirtualHost::Box> boxes = host.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].TextUtf8(), "检测波特率时，打开串口失败");
-    EXPECT_EQ(boxes[0].at, openedAt + 600);
+    EXPECT_EQ(boxes[0].at, openedAt + kFoundAt9600Ms);
     for (unsigned id = 2; id <= 9; ++id)
         EXPECT_FALSE(host.TimerArmed(id)) << id;
     EXPECT_FALSE(h.dlg.m_comPort.HasPort());

@@ -75,16 +75,15 @@ TEST_P(ProcedureLock, OtherProceduresWaitUntilItEnds)
     EXPECT_EQ(host.IsWindowVisible(IDC_STOP_TEST), c.testRunsAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Procedures, ProcedureLock,
-                         ::testing::Values(LockCase{"Read", IDC_READ, 2050, 4, false},
-                                           LockCase{"Program", IDC_SET, 5050, 10, false},
-                                           LockCase{"RadioBaud", IDC_SWITCH_RADIO_BAUD, 500, 1, false},
-                                           LockCase{"Channel", IDC_SWITCH_CHANNEL, 500, 1, false},
-                                           LockCase{"AirBaud", IDC_SWITCH_AIR_BAUD, 500, 1, false},
-                                           LockCase{"StartTest", IDC_START_TEST, 1000, 2, true}),
-                         [](const ::testing::TestParamInfo<LockCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, ProcedureLock,
+    ::testing::Values(LockCase{"Read", IDC_READ, kReadDuration, 4, false},
+                      LockCase{"Program", IDC_SET, kProgramDuration, 10, false},
+                      LockCase{"RadioBaud", IDC_SWITCH_RADIO_BAUD, kReplyWindow, 1, false},
+                      LockCase{"Channel", IDC_SWITCH_CHANNEL, kReplyWindow, 1, false},
+                      LockCase{"AirBaud", IDC_SWITCH_AIR_BAUD, kReplyWindow, 1, false},
+                      LockCase{"StartTest", IDC_START_TEST, 2 * kReplyWindow, 2, true}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 using LockTest = RadioSession;
 
@@ -95,11 +94,11 @@ TEST_F(LockTest, ReadThenSetThenStartTestDoNotInterleave)
     StartWith();
     OpenAndLink();
     Press(IDC_READ);
-    host.AdvanceTo(pressedAt + 200);
+    host.AdvanceTo(pressedAt + kReplyWindow / 2);
     EXPECT_FALSE(host.TryClick(IDC_SET));
-    host.AdvanceTo(pressedAt + 400);
+    host.AdvanceTo(pressedAt + kReplyWindow);
     EXPECT_FALSE(host.TryClick(IDC_START_TEST));
-    host.AdvanceTo(pressedAt + 2050);
+    host.AdvanceTo(pressedAt + kReadDuration);
 
     std::string block;
     const char* const factory[8] = {"463.1250", "464.1250", "465.1250", "466.1250",
@@ -120,7 +119,7 @@ TEST_F(LockTest, ClosingMidwayLeavesTheClosedStateAndTheNextLinkRestoresTheButto
     StartWith();
     OpenAndLink();
     Press(IDC_SET);
-    host.AdvanceTo(pressedAt + 1000);
+    host.AdvanceTo(pressedAt + ProgramStepAt(30));
     host.Click(IDC_OPEN_CLOSE);
 
     for (int id :
@@ -132,7 +131,7 @@ TEST_F(LockTest, ClosingMidwayLeavesTheClosedStateAndTheNextLinkRestoresTheButto
 
     // Link establishment is a procedure too: the air-baud switch waits for it.
     ClickOpen();
-    host.AdvanceTo(openedAt + 100);
+    host.AdvanceTo(openedAt + kLinkStartDelay);
     EXPECT_FALSE(host.IsWindowEnabled(IDC_SWITCH_AIR_BAUD));
     host.Select(IDC_AIR_BAUD, 1);
     h.dlg.OnCommand(IDC_SWITCH_AIR_BAUD);
@@ -168,7 +167,7 @@ TEST_F(LockTest, AFailedLinkAndAFailedReopenReleaseTheButtons)
         return ++*opens <= 1 ? line->OpenProgramEnd() : nullptr;
     });
     ClickOpen();
-    host.AdvanceTo(openedAt + 100);
+    host.AdvanceTo(openedAt + kLinkStartDelay);
     ASSERT_EQ(BoxCount(), 1);
     EXPECT_TRUE(host.IsWindowEnabled(IDC_SWITCH_AIR_BAUD));
     host.Select(IDC_AIR_BAUD, 0);

@@ -58,7 +58,7 @@ TEST_P(ReadThroughNoise, TheRadiosOwnValuesAreShown)
     host.Select(IDC_CHANNEL, 7);
 
     Press(IDC_READ);
-    host.AdvanceTo(pressedAt + 2050);
+    host.AdvanceTo(pressedAt + kReadDuration);
     EXPECT_EQ(View(), "空中波特率为19200\r\n" + FrequencyBlock(kRadioTexts) + c.channelLine + "电台连通\r\n");
     for (int k = 1; k <= 8; ++k)
         EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), kRadioTexts[static_cast<size_t>(k - 1)]) << k;
@@ -95,7 +95,7 @@ TEST_F(NoiseTest, ProgrammingReadsBackWhatTheRadioHolds)
         host.Type(IDC_FREQ1 + k - 1, typed[static_cast<size_t>(k - 1)].c_str());
 
     Press(IDC_SET);
-    host.AdvanceTo(pressedAt + 5050);
+    host.AdvanceTo(pressedAt + kProgramDuration);
     const std::vector<std::string> readBack = {"451.1250", "452.2500", "454.3750", "456.5000",
                                                "458.6250", "461.7500", "465.8750", "469.0000"};
     std::string acks = "\r\n\r\n\r\n";

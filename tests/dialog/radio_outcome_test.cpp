@@ -20,7 +20,7 @@ class OutcomeTest : public RadioSession
     void PressAndFinish(int id)
     {
         Press(id);
-        host.AdvanceTo(pressedAt + 6000);
+        host.AdvanceTo(pressedAt + kProgramDuration);
     }
     std::vector<ProcedureOutcome> outcomes;
 };
@@ -34,7 +34,7 @@ TEST_F(OutcomeTest, LinkAndReadReportTheRadiosValues)
     StartWith(RadioModel(state));
     Observe();
     ClickOpen();
-    host.AdvanceTo(openedAt + 5000);
+    host.AdvanceTo(openedAt + LinkFoundAt(SerialRateIndex(19200)) + kLinkNextStepDelay + kLinkCheckDuration);
     ASSERT_EQ(outcomes.size(), 1u);
     const ProcedureOutcome& link = outcomes[0];
     EXPECT_EQ(link.procedure, Procedure::Link);
@@ -65,10 +65,10 @@ TEST_F(OutcomeTest, ProgrammingTellsWhichChannelsTheRadioAcknowledged)
     Observe();
     for (int k = 1; k <= 8; ++k)
         host.Type(IDC_FREQ1 + k - 1, k == 2 ? "463.13" : "464.0000");
-    // Channel 4's frame goes out 1550 ms after the press, channel 5's at 2050.
+    // Silent for channel 4's frame only.
     const int64_t at = host.Now();
-    host.At(at + 1500, [this] { radio->model.Faults().silent = true; });
-    host.At(at + 1800, [this] { radio->model.Faults().silent = false; });
+    host.At(at + ProgramStepAt(31) - kReplyWindow / 2, [this] { radio->model.Faults().silent = true; });
+    host.At(at + ProgramStepAt(31) + kReplyWindow / 2, [this] { radio->model.Faults().silent = false; });
     PressAndFinish(IDC_SET);
     ASSERT_EQ(outcomes.size(), 1u);
     const ProcedureOutcome& o = outcomes[0];
@@ -95,7 +95,8 @@ struct SwitchOutcome {
 };
 
 const SwitchOutcome kSwitchOutcomes[] = {
-    {"RadioBaud", IDC_RADIO_BAUD, 1, IDC_SWITCH_RADIO_BAUD, Procedure::SwitchRadioBaud, Step::SetRadioBaud, 0},
+    {"RadioBaud", IDC_RADIO_BAUD, 1, IDC_SWITCH_RADIO_BAUD, Procedure::SwitchRadioBaud, Step::SetRadioBaud,
+     0},
     {"Channel", IDC_CHANNEL, 5, IDC_SWITCH_CHANNEL, Procedure::SwitchChannel, Step::SwitchChannel, 6},
     {"AirBaud", IDC_AIR_BAUD, 1, IDC_SWITCH_AIR_BAUD, Procedure::SwitchAirBaud, Step::SetAirBaud, 0},
     {"StartTest", -1, 0, IDC_START_TEST, Procedure::StartTest, Step::StartTest, 2},
@@ -141,7 +142,7 @@ TEST_F(OutcomeTest, ClosingThePortCutsTheReadShort)
     OpenAndLink();
     Observe();
     Press(IDC_READ);
-    host.AdvanceTo(pressedAt + 1100); // probe and channel judged, frequencies pending
+    host.AdvanceTo(pressedAt + ReadStepAt(kReadBackTimer) - 1); // probe and channel judged
     host.Click(IDC_OPEN_CLOSE);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].ending, Ending::PortClosed);

@@ -62,31 +62,31 @@ TEST_F(ProgramTest, EightFramesFiveHundredMsApartThenTheReadBack)
     Press(IDC_SET);
     EXPECT_FALSE(host.IsWindowEnabled(IDC_SET));
     EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
-    host.AdvanceTo(pressedAt + 50);
+    host.AdvanceTo(pressedAt + kFirstStepDelay);
     EXPECT_DOUBLE_EQ(h.dlg.m_dFreq[0], 463.125); // snapped when its frame is built
     // The button comes back when the read-back has ended.
-    host.AdvanceTo(pressedAt + 5049);
+    host.AdvanceTo(pressedAt + kProgramDuration - 1);
     EXPECT_FALSE(host.IsWindowEnabled(IDC_SET));
     EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
-    host.AdvanceTo(pressedAt + 5050);
+    host.AdvanceTo(pressedAt + kProgramDuration);
     EXPECT_TRUE(host.IsWindowEnabled(IDC_SET));
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
     EXPECT_EQ(host.FiredTimers().back().id, 43u);
-    EXPECT_EQ(host.FiredTimers().back().at, pressedAt + 5050);
+    EXPECT_EQ(host.FiredTimers().back().at, pressedAt + kProgramDuration);
 
     const std::vector<RadioSession::Sent> sent = SentSince(pressedAt);
     ASSERT_EQ(sent.size(), 10u);
     for (int k = 1; k <= 8; ++k) {
         const RadioSession::Sent& s = sent[static_cast<size_t>(k - 1)];
-        EXPECT_EQ(s.at, 50 + 500 * (k - 1)) << k;
+        EXPECT_EQ(s.at, ProgramStepAt(kProgramSteps[k - 1].timer)) << k;
         ASSERT_EQ(s.bytes.size(), 11u) << k;
         EXPECT_EQ(s.bytes[5], k);
     }
     EXPECT_EQ(HexText(sent[0].bytes), "55 AA 07 20 04 01 41 A6 1A 01 2D");
     EXPECT_EQ(HexText(sent[7].bytes), "55 AA 07 20 04 08 64 08 40 00 DF");
-    EXPECT_EQ(sent[8].at, 4050);
+    EXPECT_EQ(sent[8].at, ProgramStepAt(37));
     EXPECT_EQ(HexText(sent[8].bytes), "55 AA 03 21 01 00 25");
-    EXPECT_EQ(sent[9].at, 4550);
+    EXPECT_EQ(sent[9].at, ProgramStepAt(kReadBackTimer));
     EXPECT_EQ(HexText(sent[9].bytes), "55 AA 03 23 00 00 26");
     EXPECT_EQ(Label(IDC_TX_FRAMES), "10");
     EXPECT_EQ(Label(IDC_TX_BYTES), std::to_string(8 * 11 + 7 + 7));
@@ -117,9 +117,9 @@ TEST_F(ProgramTest, ASilentRadioFailsEveryChannelAndTheReadBackButTheTextsAreSav
     TypeBoxes(boxes);
 
     Press(IDC_SET);
-    host.AdvanceTo(pressedAt + 5049);
+    host.AdvanceTo(pressedAt + kProgramDuration - 1);
     EXPECT_FALSE(host.IsWindowEnabled(IDC_SET));
-    host.AdvanceTo(pressedAt + 5050);
+    host.AdvanceTo(pressedAt + kProgramDuration);
     EXPECT_TRUE(host.IsWindowEnabled(IDC_SET));
     EXPECT_EQ(View(), "超时错误\r\n读取频率失败\r\n" + ResultLines(false));
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);

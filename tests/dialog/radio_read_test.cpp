@@ -65,9 +65,9 @@ TEST_F(ReadTest, ACompleteReadFillsTheSelectorsAndBoxesAndLogsNewestFirst)
     const int insertionsBefore = host.InsertionCount(IDC_RX_VIEW);
     Press(IDC_READ);
     EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
-    host.AdvanceTo(pressedAt + 2049);
+    host.AdvanceTo(pressedAt + kReadDuration - 1);
     EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
-    host.AdvanceTo(pressedAt + 2050);
+    host.AdvanceTo(pressedAt + kReadDuration);
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
 
     std::vector<std::string> texts = kFactoryTexts;
@@ -108,7 +108,7 @@ TEST_F(ReadTest, ASilentRadioFailsEveryReadOnItsOwn)
     radio->model.Faults().silent = true;
 
     Press(IDC_READ);
-    host.AdvanceTo(pressedAt + 2050);
+    host.AdvanceTo(pressedAt + kReadDuration);
     EXPECT_EQ(View(), "超时错误\r\n读取频率失败\r\n读取通道失败\r\n电台连接失败\r\n");
     EXPECT_EQ(SentSince(pressedAt).size(), 4u);
     EXPECT_EQ(host.GetCurSel(IDC_CHANNEL), 4);
@@ -142,8 +142,8 @@ TEST_P(ReadChannel, TheWindowDecidesTheChannelLineAndTheSelection)
     host.Select(IDC_CHANNEL, 4);
 
     Press(IDC_READ);
-    PeerWritesAt(pressedAt + 600, HexBytes(c.window));
-    host.AdvanceTo(pressedAt + 2050);
+    PeerWritesAt(pressedAt + InWindowBefore(ReadStepAt(15)), HexBytes(c.window));
+    host.AdvanceTo(pressedAt + kReadDuration);
     EXPECT_TRUE(EndsWith(View(), std::string(c.logged) + "电台连通\r\n")) << View();
     EXPECT_EQ(host.GetCurSel(IDC_CHANNEL), c.selection);
     // The later reads go on whatever the channel step found.
@@ -190,15 +190,16 @@ TEST_P(ReadFrequencies, OnlyAWholeAnswerInTheBandIsDecoded)
         host.Type(IDC_FREQ1 + k - 1, "450");
 
     Press(IDC_READ);
-    PeerWritesAt(pressedAt + 1100, c.window);
-    host.AdvanceTo(pressedAt + 2050);
+    PeerWritesAt(pressedAt + InWindowBefore(ReadStepAt(kReadBackTimer)), c.window);
+    host.AdvanceTo(pressedAt + kReadDuration);
     if (c.failure == nullptr) {
         EXPECT_EQ(View(),
                   "空中波特率为9600\r\n" + FrequencyBlock(kFactoryTexts) + "当前通道：1通道\r\n电台连通\r\n");
         for (int k = 1; k <= 8; ++k)
             EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), kFactoryTexts[k - 1]);
     } else {
-        EXPECT_EQ(View(), "空中波特率为9600\r\n" + std::string(c.failure) + "当前通道：1通道\r\n电台连通\r\n");
+        EXPECT_EQ(View(),
+                  "空中波特率为9600\r\n" + std::string(c.failure) + "当前通道：1通道\r\n电台连通\r\n");
         for (int k = 1; k <= 8; ++k)
             EXPECT_EQ(host.TextUtf8(IDC_FREQ1 + k - 1), "450");
     }
@@ -226,19 +227,19 @@ ByteList Corrupted(ByteList bytes, size_t at, uint8_t value)
 // are 83 characters, 29 bytes 86 (and still hold all eight N values).
 INSTANTIATE_TEST_SUITE_P(
     Windows, ReadFrequencies,
-    ::testing::Values(FrequencyCase{"WholeAnswer", FrequencyAnswer(kFactory), nullptr},
-                      FrequencyCase{"AfterOtherBytes", WithNoise(FrequencyAnswer(kFactory)), nullptr},
-                      // All eight N values, but no checksum: no answer.
-                      FrequencyCase{"Cut86Characters", Prefix(FrequencyAnswer(kFactory), 29), "读取频率失败\r\n"},
-                      FrequencyCase{"Cut83Characters", Prefix(FrequencyAnswer(kFactory), 28), "读取频率失败\r\n"},
-                      FrequencyCase{"CutWithStrayBytesTo86", WithNoise(Prefix(FrequencyAnswer(kFactory), 27)),
-                                    "读取频率失败\r\n"},
-                      // 41 A6 1A (463.125) arriving as 42 A6 1A would read 463.3250.
-                      FrequencyCase{"CorruptedDigit", Corrupted(FrequencyAnswer(kFactory), 5, 0x42),
-                                    "读取频率失败\r\n"},
-                      // A whole answer with its checksum, but channel 3 at 490 MHz.
-                      FrequencyCase{"OutsideTheBand", FrequencyAnswer(kOutOfBand), "读取频率错误\r\n"},
-                      FrequencyCase{"Nothing", {}, "读取频率失败\r\n"}),
+    ::testing::Values(
+        FrequencyCase{"WholeAnswer", FrequencyAnswer(kFactory), nullptr},
+        FrequencyCase{"AfterOtherBytes", WithNoise(FrequencyAnswer(kFactory)), nullptr},
+        // All eight N values, but no checksum: no answer.
+        FrequencyCase{"Cut86Characters", Prefix(FrequencyAnswer(kFactory), 29), "读取频率失败\r\n"},
+        FrequencyCase{"Cut83Characters", Prefix(FrequencyAnswer(kFactory), 28), "读取频率失败\r\n"},
+        FrequencyCase{"CutWithStrayBytesTo86", WithNoise(Prefix(FrequencyAnswer(kFactory), 27)),
+                      "读取频率失败\r\n"},
+        // 41 A6 1A (463.125) arriving as 42 A6 1A would read 463.3250.
+        FrequencyCase{"CorruptedDigit", Corrupted(FrequencyAnswer(kFactory), 5, 0x42), "读取频率失败\r\n"},
+        // A whole answer with its checksum, but channel 3 at 490 MHz.
+        FrequencyCase{"OutsideTheBand", FrequencyAnswer(kOutOfBand), "读取频率错误\r\n"},
+        FrequencyCase{"Nothing", {}, "读取频率失败\r\n"}),
     [](const ::testing::TestParamInfo<FrequencyCase>& info) { return std::string(info.param.name); });
 
 struct AirBaudCase {
@@ -266,7 +267,7 @@ TEST_P(ReadAirBaud, TheCodeSelectsTheEntryOrTimesOut)
     host.Select(IDC_AIR_BAUD, 1);
 
     Press(IDC_READ);
-    host.AdvanceTo(pressedAt + 2050);
+    host.AdvanceTo(pressedAt + kReadDuration);
     EXPECT_EQ(View().rfind(c.logged, 0), 0u) << View();
     EXPECT_EQ(host.GetCurSel(IDC_AIR_BAUD), c.selection);
 }

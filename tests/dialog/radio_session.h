@@ -7,6 +7,7 @@
 #include "dialog_harness.h"
 #include "memory_line.h"
 #include "platform/text.h"
+#include "radio/procedure_steps.h"
 #include "radio_attach.h"
 #include "radio_model.h"
 
@@ -44,11 +45,12 @@ inline std::string HexText(const ByteList& bytes)
 class RadioSession : public ::testing::Test
 {
   protected:
-    // From the click on the open button: timer 2 at 100 ms, the probe judged
-    // at 600 ms, the link check's three frames 500 ms apart from 700 ms, and
-    // its judgement at 2200 ms.
-    static constexpr int64_t kFoundAt9600Ms = 600;
-    static constexpr int64_t kLinkUpMs = 2200;
+    // From the click on the open button, with a radio at 9600: the probe
+    // judged, then the link check's first attempt judged.
+    static constexpr int64_t kFoundAt9600Ms = kLinkFoundAtFirstRate;
+    static constexpr int64_t kLinkUpMs = kLinkUpAtFirstRate;
+    // Half way through the reply window of the step judged at `judgedAt`.
+    static constexpr int64_t InWindowBefore(int64_t judgedAt) { return judgedAt - kReplyWindow / 2; }
 
     void SetUp() override
     {

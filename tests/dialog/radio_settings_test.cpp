@@ -31,31 +31,31 @@ void PrintTo(const SwitchCase& c, std::ostream* os)
 }
 
 const SwitchCase kSwitches[] = {
-    {"RadioBaud9600", IDC_RADIO_BAUD, 0, IDC_SWITCH_RADIO_BAUD, "55 AA 03 28 01 00 2C", 7, 17, 500,
+    {"RadioBaud9600", IDC_RADIO_BAUD, 0, IDC_SWITCH_RADIO_BAUD, "55 AA 03 28 01 00 2C", 7, 17, kReplyWindow,
      "波特率切换成功，切换为9600\r\n", "波特率切换失败\r\n", "9600", 0},
-    {"RadioBaud19200", IDC_RADIO_BAUD, 1, IDC_SWITCH_RADIO_BAUD, "55 AA 03 28 00 00 2B", 7, 18, 500,
+    {"RadioBaud19200", IDC_RADIO_BAUD, 1, IDC_SWITCH_RADIO_BAUD, "55 AA 03 28 00 00 2B", 7, 18, kReplyWindow,
      "波特率切换成功，切换为19200\r\n", "波特率切换失败\r\n", "19200", 1},
-    {"RadioBaud38400", IDC_RADIO_BAUD, 2, IDC_SWITCH_RADIO_BAUD, "55 AA 03 28 05 00 30", 7, 19, 500,
+    {"RadioBaud38400", IDC_RADIO_BAUD, 2, IDC_SWITCH_RADIO_BAUD, "55 AA 03 28 05 00 30", 7, 19, kReplyWindow,
      "波特率切换成功，切换为38400\r\n", "波特率切换失败\r\n", "38400", 2},
-    {"Channel1", IDC_CHANNEL, 0, IDC_SWITCH_CHANNEL, "55 AA 06 07 01 00 00 00 00 0E", 10, 20, 500,
+    {"Channel1", IDC_CHANNEL, 0, IDC_SWITCH_CHANNEL, "55 AA 06 07 01 00 00 00 00 0E", 10, 20, kReplyWindow,
      "1通道切换成功\r\n", "1通道切换失败\r\n", "", 2},
-    {"Channel2", IDC_CHANNEL, 1, IDC_SWITCH_CHANNEL, "55 AA 06 07 02 00 00 00 00 0F", 10, 21, 500,
+    {"Channel2", IDC_CHANNEL, 1, IDC_SWITCH_CHANNEL, "55 AA 06 07 02 00 00 00 00 0F", 10, 21, kReplyWindow,
      "2通道切换成功\r\n", "2通道切换失败\r\n", "", 2},
-    {"Channel3", IDC_CHANNEL, 2, IDC_SWITCH_CHANNEL, "55 AA 06 07 03 00 00 00 00 10", 10, 22, 500,
+    {"Channel3", IDC_CHANNEL, 2, IDC_SWITCH_CHANNEL, "55 AA 06 07 03 00 00 00 00 10", 10, 22, kReplyWindow,
      "3通道切换成功\r\n", "3通道切换失败\r\n", "", 2},
-    {"Channel4", IDC_CHANNEL, 3, IDC_SWITCH_CHANNEL, "55 AA 06 07 04 00 00 00 00 11", 10, 23, 500,
+    {"Channel4", IDC_CHANNEL, 3, IDC_SWITCH_CHANNEL, "55 AA 06 07 04 00 00 00 00 11", 10, 23, kReplyWindow,
      "4通道切换成功\r\n", "4通道切换失败\r\n", "", 2},
-    {"Channel5", IDC_CHANNEL, 4, IDC_SWITCH_CHANNEL, "55 AA 06 07 05 00 00 00 00 12", 10, 24, 500,
+    {"Channel5", IDC_CHANNEL, 4, IDC_SWITCH_CHANNEL, "55 AA 06 07 05 00 00 00 00 12", 10, 24, kReplyWindow,
      "5通道切换成功\r\n", "5通道切换失败\r\n", "", 2},
-    {"Channel6", IDC_CHANNEL, 5, IDC_SWITCH_CHANNEL, "55 AA 06 07 06 00 00 00 00 13", 10, 25, 200,
+    {"Channel6", IDC_CHANNEL, 5, IDC_SWITCH_CHANNEL, "55 AA 06 07 06 00 00 00 00 13", 10, 25, kChannel6Window,
      "6通道切换成功\r\n", "6通道切换失败\r\n", "", 2},
-    {"Channel7", IDC_CHANNEL, 6, IDC_SWITCH_CHANNEL, "55 AA 06 07 07 00 00 00 00 14", 10, 26, 500,
+    {"Channel7", IDC_CHANNEL, 6, IDC_SWITCH_CHANNEL, "55 AA 06 07 07 00 00 00 00 14", 10, 26, kReplyWindow,
      "7通道切换成功\r\n", "7通道切换失败\r\n", "", 2},
-    {"Channel8", IDC_CHANNEL, 7, IDC_SWITCH_CHANNEL, "55 AA 06 07 08 00 00 00 00 15", 10, 27, 500,
+    {"Channel8", IDC_CHANNEL, 7, IDC_SWITCH_CHANNEL, "55 AA 06 07 08 00 00 00 00 15", 10, 27, kReplyWindow,
      "8通道切换成功\r\n", "8通道切换失败\r\n", "", 2},
-    {"AirBaud9600", IDC_AIR_BAUD, 0, IDC_SWITCH_AIR_BAUD, "55 AA 04 20 05 20 00 49", 8, 38, 500,
+    {"AirBaud9600", IDC_AIR_BAUD, 0, IDC_SWITCH_AIR_BAUD, "55 AA 04 20 05 20 00 49", 8, 38, kReplyWindow,
      "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", "", 0},
-    {"AirBaud19200", IDC_AIR_BAUD, 1, IDC_SWITCH_AIR_BAUD, "55 AA 04 20 05 80 00 A9", 8, 39, 500,
+    {"AirBaud19200", IDC_AIR_BAUD, 1, IDC_SWITCH_AIR_BAUD, "55 AA 04 20 05 80 00 A9", 8, 39, kReplyWindow,
      "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", "", 0},
 };
 
@@ -149,16 +149,16 @@ TEST_F(SettingsTest, TestModeSwapsTheButtonsAtThePressAndTimesOutTwiceOnASilentR
     EXPECT_FALSE(host.IsWindowEnabled(IDC_STOP_TEST));
     EXPECT_EQ(host.SelectedUtf8(IDC_RADIO_BAUD), "9600");
 
-    host.AdvanceTo(pressedAt + 500);
+    host.AdvanceTo(pressedAt + kReplyWindow);
     EXPECT_EQ(View(), "超时错误\r\n");
     EXPECT_EQ(h.dlg.m_bRadioBusy, 1);
-    host.AdvanceTo(pressedAt + 1000);
+    host.AdvanceTo(pressedAt + 2 * kReplyWindow);
     EXPECT_EQ(View(), "超时错误\r\n超时错误\r\n");
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
     const std::vector<RadioSession::Sent> sent = SentSince(pressedAt);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(HexText(sent[0].bytes), "55 AA 04 20 08 00 00 2C");
-    EXPECT_EQ(sent[1].at, 500);
+    EXPECT_EQ(sent[1].at, kReplyWindow);
     EXPECT_EQ(HexText(sent[1].bytes), "55 AA 04 20 08 01 00 2D");
     EXPECT_EQ(Label(IDC_TX_FRAMES), "2");
     EXPECT_EQ(Label(IDC_TX_BYTES), "16");
@@ -176,7 +176,7 @@ TEST_F(SettingsTest, TestModeSwapsTheButtonsAtThePressAndTimesOutTwiceOnASilentR
     EXPECT_EQ(host.SelectedUtf8(IDC_RADIO_BAUD), "9600");
     EXPECT_EQ(Label(IDC_TX_FRAMES), "3");
     EXPECT_EQ(Label(IDC_TX_BYTES), "23");
-    host.AdvanceTo(pressedAt + 500);
+    host.AdvanceTo(pressedAt + kReplyWindow);
     EXPECT_EQ(View(), "停止测试工作模式\r\n超时错误\r\n超时错误\r\n");
     EXPECT_EQ(radio->model.State().testMode, TestMode::Off);
     EXPECT_TRUE(host.IsWindowEnabled(IDC_START_TEST));
@@ -187,7 +187,7 @@ TEST_F(SettingsTest, AnAnsweringRadioEntersTestModeInTwoSteps)
     StartWith();
     OpenAndLink();
     Press(IDC_START_TEST);
-    host.AdvanceTo(pressedAt + 1000);
+    host.AdvanceTo(pressedAt + 2 * kReplyWindow);
     EXPECT_EQ(View(), "启动测试工作模式\r\n启动测试工作模式\r\n");
     EXPECT_EQ(radio->model.State().testMode, TestMode::On);
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
@@ -229,7 +229,7 @@ TEST_F(SettingsTest, RadioButtonsWithThePortClosedAskForItToBeOpened)
     ASSERT_EQ(boxes.size(), 6u);
     for (const VirtualHost::Box& b : boxes)
         EXPECT_EQ(b.TextUtf8(), "请先打开串口");
-    for (unsigned id = 1; id <= 43; ++id)
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         EXPECT_FALSE(host.TimerArmed(id)) << id;
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
     EXPECT_EQ(h.dlg.m_strRx.bytes(), "41 ");
@@ -270,7 +270,7 @@ TEST_P(CloseMidway, NoFurtherLogLineAndTheFlagIsClear)
     EXPECT_EQ(View(), viewAtClose);
     EXPECT_EQ(SentSince(0).size(), sentAtClose);
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
-    for (unsigned id = 1; id <= 43; ++id)
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         EXPECT_FALSE(host.TimerArmed(id)) << id;
 }
 
@@ -291,7 +291,7 @@ TEST_F(SettingsTest, AfterASerialRateSwitchThePortFollowsAndTheNextReadSucceeds)
     OpenAndLink();
     host.Select(IDC_RADIO_BAUD, 2);
     Press(IDC_SWITCH_RADIO_BAUD);
-    host.AdvanceTo(pressedAt + 500);
+    host.AdvanceTo(pressedAt + kReplyWindow);
     EXPECT_EQ(View(), "波特率切换成功，切换为38400\r\n");
     EXPECT_EQ(radio->model.SerialBaud(), 38400);
     EXPECT_EQ(wire->ProgramSpeed(), 38400);
@@ -302,7 +302,7 @@ TEST_F(SettingsTest, AfterASerialRateSwitchThePortFollowsAndTheNextReadSucceeds)
     host.Click(IDC_CLEAR_RX);
     MarkTraffic();
     Press(IDC_READ);
-    host.AdvanceTo(pressedAt + 2050);
+    host.AdvanceTo(pressedAt + kReadDuration);
     EXPECT_EQ(View().find("失败"), std::string::npos) << View();
     EXPECT_EQ(View().find("错误"), std::string::npos) << View();
     EXPECT_EQ(View().rfind("空中波特率为9600\r\n1通道频率：463.1250\r\n", 0), 0u) << View();
@@ -321,7 +321,7 @@ TEST_F(SettingsTest, APortThatCannotFollowTheNewRateIsClosed)
     h.dlg.m_comPort.SetLineOpener([](int) -> std::unique_ptr<SerialLine> { return nullptr; });
     host.Select(IDC_RADIO_BAUD, 1);
     Press(IDC_SWITCH_RADIO_BAUD);
-    host.AdvanceTo(pressedAt + 500);
+    host.AdvanceTo(pressedAt + kReplyWindow);
 
     EXPECT_EQ(View(), "波特率切换成功，切换为19200\r\n");
     ASSERT_EQ(BoxCount(), 1);
@@ -331,7 +331,7 @@ TEST_F(SettingsTest, APortThatCannotFollowTheNewRateIsClosed)
     EXPECT_EQ(h.dlg.m_bPortOpen, 0);
     EXPECT_TRUE(host.IsWindowEnabled(IDC_BAUD));
     EXPECT_EQ(host.SelectedUtf8(IDC_BAUD), "19200");
-    for (unsigned id = 1; id <= 43; ++id)
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         EXPECT_FALSE(host.TimerArmed(id)) << id;
 }
 

@@ -4,8 +4,8 @@
 #include "app/config_app.h"
 #include "app/dialog_template.h"
 #include "dialog_harness.h"
-#include "platform/encoding.h"
 #include "memory_line.h"
+#include "platform/encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ TEST(Startup, EveryControlIsInItsInitialState)
         }
 
     EXPECT_TRUE(h.host.Boxes().empty());
-    for (unsigned id = 1; id <= 43; ++id)
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         EXPECT_FALSE(h.host.TimerArmed(id)) << id;
     EXPECT_EQ(h.host.BigIcon(), IDI_APPLE);
     EXPECT_EQ(h.host.SmallIcon(), IDI_APPLE);
@@ -257,7 +257,7 @@ TEST(Shutdown, OnDestroyKillsEveryTimerAndNoCaseRunsAfterIt)
     DialogHarness h;
     h.Start();
     // As running procedures would have them: every identifier armed.
-    for (unsigned id = 1; id <= 43; ++id)
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         h.host.SetTimer(id, 50 + id);
     h.Close();
     EXPECT_TRUE(h.host.TimersArmedAfterDestroy().empty());
@@ -299,7 +299,7 @@ TEST(Timers, TwelveAndThirtyFiveHaveNoCaseAndElevenShowsNothingWithoutAFrame)
     EXPECT_TRUE(h.host.Boxes().empty());
     EXPECT_EQ(h.host.InsertionCount(IDC_RX_VIEW), 0);
     EXPECT_EQ(h.dlg.m_nTxFrames, 0);
-    for (unsigned id = 1; id <= 43; ++id)
+    for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         if (id != 11 && id != 12 && id != 35) {
             EXPECT_FALSE(h.host.TimerArmed(id)) << id;
         }
@@ -514,8 +514,9 @@ TEST(RememberedSettings, AFirstStartShowsTheStartUpStateAndSavingItChangesNothin
 TEST(RememberedSettings, SavingKeepsWhatTheDialogDoesNotOwn)
 {
     DialogHarness h;
-    DialogHarness::WriteFile(SettingsPath(h), "; written by hand\r\nport=COM9\r\n[k360]\r\nbaud=19200\r\n"
-                                              "device_id=ABC\r\n\r\n[other]\r\nauto_clear=1\r\nx=\xB5\xE7\r\n");
+    DialogHarness::WriteFile(SettingsPath(h),
+                             "; written by hand\r\nport=COM9\r\n[k360]\r\nbaud=19200\r\n"
+                             "device_id=ABC\r\n\r\n[other]\r\nauto_clear=1\r\nx=\xB5\xE7\r\n");
     h.Start();
     EXPECT_EQ(h.host.GetCurSel(IDC_BAUD), 1);
     h.host.SetCheck(IDC_AUTO_CLEAR, 0);

@@ -33,7 +33,8 @@ TEST(SerialRates, EachRowSendsItsCodeAndOwnsItsTimers)
         SCOPED_TRACE(r.baud);
         EXPECT_EQ(std::to_string(r.baud), r.text);
         const uint8_t sum = static_cast<uint8_t>(0x03 + 0x28 + r.radioCode);
-        EXPECT_EQ(Bytes(r.switchRequest.text), (std::vector<uint8_t>{0x55, 0xAA, 0x03, 0x28, r.radioCode, 0x00, sum}));
+        EXPECT_EQ(Bytes(r.switchRequest.text),
+                  (std::vector<uint8_t>{0x55, 0xAA, 0x03, 0x28, r.radioCode, 0x00, sum}));
         EXPECT_EQ(r.switchRequest.bytes, 7);
         for (unsigned t : {r.scanTimer, r.switchTimer}) {
             EXPECT_TRUE(timers.insert(t).second) << "timer " << t << " twice";

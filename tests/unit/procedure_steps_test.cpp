@@ -1,0 +1,36 @@
+// The chains of steps are well formed: each timer is one step's, within the
+// dialog's timers, and each chain runs from its first step to an end.
+#include "app/resource.h"
+#include "radio/procedure_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <set>
+#include <vector>
+
+namespace
+{
+
+TEST(ProcedureSteps, EveryChainReachesItsEndThroughStepsOfItsOwn)
+{
+    std::set<unsigned> timers;
+    std::vector<ChainStep> steps(std::begin(kReadSteps), std::end(kReadSteps));
+    steps.insert(steps.end(), std::begin(kProgramSteps), std::end(kProgramSteps));
+    for (const ChainStep& s : steps) {
+        EXPECT_TRUE(timers.insert(s.timer).second) << "timer " << s.timer << " twice";
+        EXPECT_GE(s.timer, kFirstTimer);
+        EXPECT_LE(s.timer, kLastTimer);
+        EXPECT_TRUE(s.next == 0 || FindChainStep(s.next) != nullptr) << s.timer;
+        EXPECT_FALSE(s.request != nullptr && s.programs != 0) << s.timer; // one frame a step
+    }
+    for (const SerialRate& r : kSerialRates)
+        for (unsigned t : {r.scanTimer, r.switchTimer})
+            EXPECT_EQ(timers.count(t), 0u) << "timer " << t << " is also a chain's";
+    // Programming ends in the read's last step, a reply window after its read-back is judged.
+    EXPECT_EQ(kProgramDuration, ProgramStepAt(kReadBackTimer) + kReplyWindow);
+    EXPECT_EQ(kReadDuration, ReadStepAt(kReadBackTimer) + kReplyWindow);
+    EXPECT_EQ(ReadStepAt(kReadStartTimer), kFirstStepDelay);
+}
+
+} // namespace
