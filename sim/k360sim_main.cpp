@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +39,44 @@ bool InstallStopSignals()
     return true;
 }
 
+// A pseudo-terminal linked as COM<number>; nullptr with the reason told.
+std::unique_ptr<SimLine> LinkedPty(int number, const std::string& folder)
+{
+    std::string error;
+    std::unique_ptr<SimLine> line = SimLine::CreatePty(error);
+    if (line && !CreatePortLink(folder, number, line->LinkTarget(), error)) line.reset();
+    if (!line) std::fprintf(stderr, "k360sim: %s\n", error.c_str());
+    return line;
+}
+
+int RunPairOf(const SimOptions& options)
+{
+    const std::string folder = PortsFolder();
+    std::unique_ptr<SimLine> lineA = LinkedPty(options.pairA, folder);
+    if (!lineA) return 1;
+    std::unique_ptr<SimLine> lineB = LinkedPty(options.pairB, folder);
+    if (!lineB) {
+        RemovePortLink(folder, options.pairA, lineA->LinkTarget());
+        return 1;
+    }
+    // The first line on stdout is radio A's device, for scripts.
+    std::printf("%s\n%s\n", lineA->Path().c_str(), lineB->Path().c_str());
+    std::printf("linked as %s and %s\n", PortLinkPath(folder, options.pairA).c_str(),
+                PortLinkPath(folder, options.pairB).c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "k360sim: a pair of radios, A on COM%d, B on COM%d, the air between them\n",
+                 options.pairA, options.pairB);
+
+    RadioModel radioA(options.state, options.faults);
+    RadioModel radioB(options.stateB, options.faults);
+    Air air(options.air);
+    const int rc = RunPair(*lineA, radioA, *lineB, radioB, air, g_stopPipe[0], options.quiet ? nullptr : stderr,
+                           stderr);
+    RemovePortLink(folder, options.pairA, lineA->LinkTarget());
+    RemovePortLink(folder, options.pairB, lineB->LinkTarget());
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,6 +99,8 @@ int main(int argc, char** argv)
         std::perror("k360sim: signals");
         return 1;
     }
+
+    if (options.pairA != 0) return RunPairOf(options);
 
     std::unique_ptr<SimLine> line =
         options.device.empty() ? SimLine::CreatePty(error)

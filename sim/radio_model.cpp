@@ -65,10 +65,7 @@ std::vector<RadioModel::Reply> RadioModel::Receive(const uint8_t* bytes, size_t 
     std::vector<Reply> out;
     if (count == 0) return out;
     if (nowMs >= 0) {
-        if (m_lastByteMs >= 0 && nowMs - m_lastByteMs > kFrameGapMs && !m_pending.empty()) {
-            m_garbage += m_pending.size();
-            m_pending.clear();
-        }
+        Idle(nowMs);
         m_lastByteMs = nowMs;
     }
     if (lineSpeed != m_state.serialBaud) {
@@ -83,11 +80,39 @@ std::vector<RadioModel::Reply> RadioModel::Receive(const uint8_t* bytes, size_t 
     return out;
 }
 
+void RadioModel::Discard(size_t count)
+{
+    if (m_passThrough) m_airData.insert(m_airData.end(), m_pending.begin(), m_pending.begin() + count);
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
+    m_garbage += count;
+}
+
+void RadioModel::Idle(int64_t nowMs)
+{
+    if (m_lastByteMs >= 0 && nowMs - m_lastByteMs > kFrameGapMs && !m_pending.empty()) Discard(m_pending.size());
+}
+
+std::optional<int64_t> RadioModel::GiveUpAtMs() const
+{
+    if (m_pending.empty() || m_lastByteMs < 0) return std::nullopt;
+    return m_lastByteMs + kFrameGapMs + 1;
+}
+
+std::vector<uint8_t> RadioModel::TakeAirData()
+{
+    std::vector<uint8_t> data;
+    data.swap(m_airData);
+    return data;
+}
+
 void RadioModel::Parse(std::vector<Reply>& out)
 {
+    // Bytes that are no frame go at once, as many as there are in a row.
     auto dropOne = [this] {
-        m_pending.erase(m_pending.begin());
-        ++m_garbage;
+        size_t n = 1;
+        while (n < m_pending.size() && m_pending[n] != radio_frame::kHeader)
+            ++n;
+        Discard(n);
     };
     while (!m_pending.empty()) {
         if (m_pending[0] != radio_frame::kHeader) {

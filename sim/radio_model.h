@@ -90,6 +90,18 @@ class RadioModel
     // Programs the step at or below mhz.
     void SetFrequencyMhz(int channel, double mhz);
 
+    // Between its command frames the radio passes data through: with this
+    // on (a radio of a pair), the bytes that are no command frame are kept
+    // for the air instead of being dropped (they still count as garbage to
+    // the command parser).
+    void SetPassThrough(bool on) { m_passThrough = on; }
+    // The data bytes taken since the last call, in order.
+    std::vector<uint8_t> TakeAirData();
+    // A frame begun and left unfinished for kFrameGapMs is given up at nowMs.
+    void Idle(int64_t nowMs);
+    // When Idle would give up the unfinished frame (nothing: none waits).
+    std::optional<int64_t> GiveUpAtMs() const;
+
     // Every well-formed request frame the radio took in, in order, whether or
     // not it answered it; and the bytes it threw away as garbage.
     const std::vector<std::vector<uint8_t>>& Requests() const { return m_requests; }
@@ -104,7 +116,10 @@ class RadioModel
     RadioState m_state;
     RadioFaults m_faults;
     std::vector<uint8_t> m_pending; // bytes of a frame not yet complete
+    void Discard(size_t count); // the first count pending bytes are no frame
     int64_t m_lastByteMs = -1;
+    bool m_passThrough = false;
+    std::vector<uint8_t> m_airData;
     std::vector<std::vector<uint8_t>> m_requests;
     size_t m_garbage = 0;
 };

@@ -56,11 +56,46 @@ bool ToHexBytes(const std::string& text, std::vector<uint8_t>& out)
     return true;
 }
 
+bool IsStateOption(const std::string& a)
+{
+    return a == "--baud" || a == "--channel" || a == "--freq" || a == "--air-baud";
+}
+
+// One option of the radio's state with its value.
+bool ParseStateOption(const std::string& a, const std::string& v, RadioState& state, std::string& error)
+{
+    int n = 0;
+    if (a == "--baud") {
+        if (!ToInt(v, n) || (n != 9600 && n != 19200 && n != 38400))
+            return (error = "--baud takes 9600, 19200 or 38400"), false;
+        state.serialBaud = n;
+    } else if (a == "--channel") {
+        if (!ToInt(v, n) || n < 1 || n > 8) return (error = "--channel takes 1-8"), false;
+        state.channel = n;
+    } else if (a == "--freq") {
+        const size_t eq = v.find('=');
+        double mhz = 0;
+        if (eq == std::string::npos || !ToInt(v.substr(0, eq), n) || n < 1 || n > 8 ||
+            !ToMhz(v.substr(eq + 1), mhz) || mhz < 450.0 || mhz > 470.0)
+            return (error = "--freq takes CHANNEL=MHZ, channel 1-8, 450-470 MHz"), false;
+        state.fields[static_cast<size_t>(n - 1)] = FieldOfStep(StepAtOrBelow(mhz));
+    } else if (a == "--air-baud") {
+        if (v == "9600")
+            state.airBaudCode = kAirBaud9600;
+        else if (v == "19200")
+            state.airBaudCode = kAirBaud19200;
+        else
+            return (error = "--air-baud takes 9600 or 19200"), false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error)
 {
     bool noiseWanted = false;
+    std::vector<std::pair<std::string, std::string>> bOptions; // radio B's own state
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -86,31 +121,42 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
             if (!value(v)) return false;
             if (!ToInt(v, n) || n < 1 || n > 255) return (error = "--link takes a port number 1-255"), false;
             out.link = n;
-        } else if (a == "--baud") {
+        } else if (IsStateOption(a)) {
+            if (!value(v) || !ParseStateOption(a, v, out.state, error)) return false;
+        } else if (a.rfind("--b-", 0) == 0 && IsStateOption("--" + a.substr(4))) {
             if (!value(v)) return false;
-            if (!ToInt(v, n) || (n != 9600 && n != 19200 && n != 38400))
-                return (error = "--baud takes 9600, 19200 or 38400"), false;
-            out.state.serialBaud = n;
-        } else if (a == "--channel") {
+            bOptions.push_back({"--" + a.substr(4), v});
+        } else if (a == "--pair") {
             if (!value(v)) return false;
-            if (!ToInt(v, n) || n < 1 || n > 8) return (error = "--channel takes 1-8"), false;
-            out.state.channel = n;
-        } else if (a == "--freq") {
+            const size_t comma = v.find(',');
+            int b = 0;
+            if (comma == std::string::npos || !ToInt(v.substr(0, comma), n) || !ToInt(v.substr(comma + 1), b) ||
+                n < 1 || n > 255 || b < 1 || b > 255 || n == b)
+                return (error = "--pair takes two port numbers A,B (1-255)"), false;
+            out.pairA = n;
+            out.pairB = b;
+        } else if (a == "--air-loss" || a == "--air-ber") {
+            double p = 0;
             if (!value(v)) return false;
-            const size_t eq = v.find('=');
-            double mhz = 0;
-            if (eq == std::string::npos || !ToInt(v.substr(0, eq), n) || n < 1 || n > 8 ||
-                !ToMhz(v.substr(eq + 1), mhz) || mhz < 450.0 || mhz > 470.0)
-                return (error = "--freq takes CHANNEL=MHZ, channel 1-8, 450-470 MHz"), false;
-            out.state.fields[static_cast<size_t>(n - 1)] = FieldOfStep(StepAtOrBelow(mhz));
-        } else if (a == "--air-baud") {
+            if (!ToMhz(v, p) || p < 0 || p > 1) return (error = a + " takes a probability 0-1"), false;
+            (a == "--air-loss" ? out.air.lossProbability : out.air.bitErrorRate) = p;
+        } else if (a == "--air-delay") {
             if (!value(v)) return false;
-            if (v == "9600")
-                out.state.airBaudCode = kAirBaud9600;
-            else if (v == "19200")
-                out.state.airBaudCode = kAirBaud19200;
-            else
-                return (error = "--air-baud takes 9600 or 19200"), false;
+            if (!ToInt(v, n) || n < 0 || n > 600000) return (error = "--air-delay takes milliseconds"), false;
+            out.air.delayMs = n;
+        } else if (a == "--air-fade-ms") {
+            if (!value(v)) return false;
+            const size_t slash = v.find('/');
+            int period = 0;
+            if (slash == std::string::npos || !ToInt(v.substr(0, slash), n) || !ToInt(v.substr(slash + 1), period) ||
+                n < 0 || period < 1 || n > period || period > 3600000)
+                return (error = "--air-fade-ms takes MS/PERIOD, a fade of MS every PERIOD milliseconds"), false;
+            out.air.fadeMs = n;
+            out.air.fadePeriodMs = period;
+        } else if (a == "--air-seed") {
+            if (!value(v)) return false;
+            if (!ToInt(v, n) || n < 0) return (error = "--air-seed takes a whole number"), false;
+            out.air.seed = static_cast<uint32_t>(n);
         } else if (a == "--silent") {
             out.faults.silent = true;
         } else if (a == "--late") {
@@ -144,6 +190,12 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         }
     }
     if (noiseWanted && out.faults.noise.empty()) out.faults.noise = {0x00, 0xFF, 0x7E};
+    if (!bOptions.empty() && out.pairA == 0) return (error = "the --b- options need --pair"), false;
+    if (out.pairA != 0 && (out.link != 0 || !out.device.empty()))
+        return (error = "--pair makes its own two lines: no --link or --device with it"), false;
+    out.stateB = out.state;
+    for (const auto& [option, value] : bOptions)
+        if (!ParseStateOption(option, value, out.stateB, error)) return (error = "--b-" + error.substr(2)), false;
     return true;
 }
 
@@ -164,8 +216,20 @@ std::string SimUsage()
            "463.625 464.625 465.625 466.625 MHz):\n"
            "  --baud B             serial baud rate it listens at: 9600, 19200 or 38400\n"
            "  --channel C          current channel 1-8\n"
-           "  --freq C=MHZ         channel C's frequency, 450-470 MHz (snapped down to 25 kHz)\n"
+           "  --freq C=MHZ         channel C's frequency, 450-470 MHz (its 12.5 kHz step at or below)\n"
            "  --air-baud B         air baud rate: 9600 or 19200\n"
+           "\n"
+           "Two radios and the air between them:\n"
+           "  --pair A,B           two radios, linked as COMA and COMB; the data bytes each passes\n"
+           "                       through between its command frames go over the air to the other,\n"
+           "                       heard only on the same channel frequency at the same air baud rate\n"
+           "  --b-baud, --b-channel, --b-freq, --b-air-baud\n"
+           "                       radio B's own state (otherwise both are as the options above say)\n"
+           "  --air-delay MS       a burst arrives MS ms after its air time at the air rate (default 0)\n"
+           "  --air-loss P         each burst is lost with probability P\n"
+           "  --air-ber P          each bit of a burst that arrives is flipped with probability P\n"
+           "  --air-fade-ms MS/PERIOD  the air is dead for MS ms at the start of every PERIOD ms\n"
+           "  --air-seed N         the seed of the air's randomness (default 1: every run the same)\n"
            "\n"
            "Faults:\n"
            "  --silent             answer nothing\n"

@@ -47,6 +47,29 @@ TEST(SimOptions, StateAndFaults)
     EXPECT_EQ(n.state.serialBaud, 9600); // factory state untouched
 }
 
+TEST(SimOptions, APairAndTheAirBetweenIt)
+{
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({"--pair", "3,4", "--channel", "2", "--b-channel", "5", "--b-freq", "5=451",
+                                 "--air-loss", "0.25", "--air-delay", "40", "--air-ber", "1e-4",
+                                 "--air-fade-ms", "200/1000", "--air-seed", "7"},
+                                o, error))
+        << error;
+    EXPECT_EQ(o.pairA, 3);
+    EXPECT_EQ(o.pairB, 4);
+    EXPECT_EQ(o.state.channel, 2);
+    EXPECT_EQ(o.stateB.channel, 5) << "B's own";
+    EXPECT_EQ(o.stateB.fields[4].bytes, (std::array<uint8_t, 3>{0x05, 0x02, 0x50}));
+    EXPECT_EQ(o.stateB.fields[0].bytes, o.state.fields[0].bytes) << "the rest as A";
+    EXPECT_DOUBLE_EQ(o.air.lossProbability, 0.25);
+    EXPECT_EQ(o.air.delayMs, 40);
+    EXPECT_DOUBLE_EQ(o.air.bitErrorRate, 1e-4);
+    EXPECT_EQ(o.air.fadeMs, 200);
+    EXPECT_EQ(o.air.fadePeriodMs, 1000);
+    EXPECT_EQ(o.air.seed, 7u);
+}
+
 TEST(SimOptions, RefusesWhatItCannotTake)
 {
     const std::vector<std::vector<std::string>> bad = {
@@ -54,6 +77,10 @@ TEST(SimOptions, RefusesWhatItCannotTake)
         {"--freq", "1"},         {"--freq", "9=460"}, {"--freq", "1=449.99"},  {"--freq", "1=4x0"},
         {"--late", "-1"},        {"--no-ack", "1FF"}, {"--noise-bytes", "5G"}, {"--link", "0"},
         {"--air-baud", "38400"}, {"--whatever"},
+        {"--pair", "1"},         {"--pair", "2,2"},   {"--pair", "1,2", "--link", "3"},
+        {"--b-channel", "2"},    {"--pair", "1,2", "--b-channel", "9"},
+        {"--air-loss", "1.5"},   {"--air-ber", "-0.1"}, {"--air-fade-ms", "300"},
+        {"--air-fade-ms", "300/200"},
     };
     for (const auto& args : bad) {
         SimOptions o;
@@ -66,7 +93,9 @@ TEST(SimOptions, RefusesWhatItCannotTake)
     ASSERT_TRUE(ParseSimOptions({"--help"}, o, error));
     EXPECT_TRUE(o.help);
     for (const char* option : {"--device", "--link", "--baud", "--channel", "--freq", "--air-baud",
-                               "--silent", "--late", "--split", "--noise", "--probe-variant-21", "--no-ack"})
+                               "--silent", "--late", "--split", "--noise", "--probe-variant-21", "--no-ack",
+                               "--pair", "--b-channel", "--air-delay", "--air-loss", "--air-ber", "--air-fade-ms",
+                               "--air-seed"})
         EXPECT_NE(SimUsage().find(option), std::string::npos) << option;
 }
 
