@@ -36,9 +36,7 @@ bool Continues(const QTextBlock& block)
 ReceiveTextView::ReceiveTextView(QWidget* parent) : QPlainTextEdit(parent)
 {
     // Received data is shown character by character, as a terminal shows
-    // it: no kerning, no ligatures. So a line is as wide as its characters'
-    // advances, which is what the cuts are found from. Family and size still
-    // come from the dialog.
+    // it: no kerning, no ligatures. Family and size still come from the dialog.
     QFont unshaped;
     unshaped.setStyleStrategy(QFont::PreferNoShaping);
     unshaped.setKerning(false);
@@ -163,8 +161,6 @@ void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
     QString laid;
     laid.reserve(text.size() + text.size() / 32);
     std::vector<bool> continues; // for each break in `laid`: a cut, or a break of the text
-    // Paragraphs only a layout can cut, by the break before them (-1: none, the first).
-    std::vector<int> laidOut;
     qsizetype start = 0;
     bool first = true;
     while (true) {
@@ -173,13 +169,7 @@ void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
         if (last) stop = text.size();
         const QStringView paragraph = QStringView(text).mid(start, stop - start);
         const bool joins = atStart ? last : first;
-        std::vector<int> cuts;
-        if (!joins) {
-            if (std::optional<std::vector<int>> found = m_wrapPoints.Cuts(paragraph))
-                cuts = std::move(*found);
-            else
-                laidOut.push_back(int(continues.size()) - 1);
-        }
+        const std::vector<int> cuts = joins ? std::vector<int>() : m_wrapPoints.Cuts(paragraph);
         int done = 0;
         for (const int cut : cuts) {
             laid += paragraph.mid(done, cut - done);
@@ -201,24 +191,12 @@ void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
     cursor.insertText(laid);
     QTextBlock block = document()->findBlock(from);
     const QTextBlock joined = atStart ? cursor.block() : block;
-    std::vector<QTextBlock> toLayOut;
-    size_t next = 0;
-    if (!laidOut.empty() && laidOut.front() < 0) {
-        toLayOut.push_back(block);
-        ++next;
-    }
     for (size_t i = 0; i < continues.size(); ++i) {
         block = block.next();
         block.setUserState(continues[i] ? kContinued : -1);
         if (block.lineCount() != 1) block.setLineCount(1);
-        if (next < laidOut.size() && laidOut[next] == int(i)) {
-            toLayOut.push_back(block);
-            ++next;
-        }
     }
     CutInPlace(joined);
-    for (const QTextBlock& b : toLayOut)
-        InsertCuts(b, LaidOutCuts(b));
     cursor.endEditBlock();
     m_ownEdit = false;
 }
@@ -241,8 +219,7 @@ void ReceiveTextView::SetText(const QString& text)
 
 void ReceiveTextView::CutInPlace(const QTextBlock& block)
 {
-    std::optional<std::vector<int>> cuts = m_wrapPoints.Cuts(block.text());
-    InsertCuts(block, cuts ? *cuts : LaidOutCuts(block));
+    InsertCuts(block, m_wrapPoints.Cuts(block.text()));
 }
 
 void ReceiveTextView::InsertCuts(QTextBlock block, const std::vector<int>& cuts)
@@ -259,24 +236,13 @@ void ReceiveTextView::InsertCuts(QTextBlock block, const std::vector<int>& cuts)
     block.setLineCount(1);
 }
 
-std::vector<int> ReceiveTextView::LaidOutCuts(QTextBlock block) const
-{
-    // Its layout may predate the edit being made, which is not applied to it yet.
-    block.clearLayout();
-    document()->documentLayout()->blockBoundingRect(block);
-    std::vector<int> starts;
-    const QTextLayout* lines = block.layout();
-    for (int i = 1; lines && i < lines->lineCount(); ++i)
-        starts.push_back(lines->lineAt(i).textStart());
-    return starts;
-}
-
 // The width the layout gives a line, from a piece it lays out: the first one
 // is at most a line long, so that costs next to nothing.
 void ReceiveTextView::MeasureLineWidth()
 {
     if (m_wrapPoints.HasLineWidth() && m_lineWidthFor == viewport()->width()) return;
     m_lineWidthFor = viewport()->width();
+    m_wrapPoints.SetTextOption(document()->defaultTextOption());
     const QTextBlock first = document()->firstBlock();
     document()->documentLayout()->blockBoundingRect(first);
     const QTextLayout* lines = first.layout();
@@ -378,6 +344,7 @@ void ReceiveTextView::changeEvent(QEvent* event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
         m_wrapPoints.SetFont(document()->defaultFont());
+        m_wrapPoints.SetTextOption(document()->defaultTextOption());
         m_wrapWidth = -1;
         Rewrap();
     }

@@ -11,8 +11,8 @@
 // (QPlainTextEdit), and each piece's line count is kept in the document's
 // block tree, which sums it up, so the count is a look-up.
 //
-// Cuts are found from the characters' advances (WrapPoints), so arriving text
-// is not laid out; only what is shown is. Insertions at the end made while a
+// Cuts are found by a layout of each paragraph as it goes in (WrapPoints):
+// its lines only, nothing drawn. Insertions at the end made while a
 // delivered batch is handled wait up to a frame of the screen and go in
 // together, so a flood costs one insertion per frame, not one per batch;
 // anything that looks at or edits the view applies them first.
@@ -70,8 +70,6 @@ class ReceiveTextView : public QPlainTextEdit
     // Cuts one paragraph's piece where it wraps, or at the offsets given.
     void CutInPlace(const QTextBlock& block);
     void InsertCuts(QTextBlock block, const std::vector<int>& cuts);
-    // Where a piece wraps, from a layout of it (for characters only a layout can measure).
-    std::vector<int> LaidOutCuts(QTextBlock block) const;
     void MeasureLineWidth();
     // Inserts and cuts text at the cursor, as one edit of the view's own.
     void InsertCut(QTextCursor& cursor, const QString& text);

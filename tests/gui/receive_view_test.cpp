@@ -178,9 +178,9 @@ TEST_F(ReceiveViewTest, ParagraphsOutOfSightCountAsTheyWouldBeShownAtEitherWidth
     });
 }
 
-// Where the view cuts a paragraph it found from the characters' advances, not
-// from a layout; a layout of the whole paragraph at the view's line width
-// wraps it at the same places, and every piece is one line when shown.
+// Wherever a paragraph goes in (continuing the text, after it, before it), a
+// layout of the whole paragraph at the view's line width wraps it where the
+// view cut it, and every piece is one line when shown.
 TEST_F(ReceiveViewTest, CutsFallWhereALayoutOfTheWholeParagraphWrapsIt)
 {
     struct Case {
