@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
+#include <iostream>
 #include <set>
 
 namespace
@@ -99,20 +101,36 @@ void MhzValue(const IniText& ini, const Field& f, double& out, Problems& problem
         problems.Add(AtLine(*e, Named(f) + ": \"" + e->value + "\" is not a frequency in MHz"));
 }
 
+// The whole of standard input, line by line (CR LF or LF).
+std::vector<std::string> StandardInputLines()
+{
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 std::string LoadProfile(const std::string& path, RadioSettings& out)
 {
     IniText ini;
-    switch (LoadIniFile(path, ini)) {
-    case IniLoad::Missing:
-        return path + ": no such file";
-    case IniLoad::Unreadable:
-        return path + ": cannot be read";
-    case IniLoad::Read:
-        break;
+    if (path == kStandardStream) {
+        ini = IniText::FromLines(StandardInputLines());
+    } else {
+        switch (LoadIniFile(path, ini)) {
+        case IniLoad::Missing:
+            return "no such file";
+        case IniLoad::Unreadable:
+            return "cannot be read";
+        case IniLoad::Read:
+            break;
+        }
     }
-    if (ini.IsUtf16()) return path + ": a UTF-16 text; save the profile as UTF-8 or ANSI (CP936)";
+    if (ini.IsUtf16()) return "a UTF-16 text; save the profile as UTF-8 or ANSI (CP936)";
 
     Problems problems;
     for (const IniProblem& p : ini.Problems())
@@ -137,7 +155,7 @@ std::string SaveProfile(const std::string& path, const RadioSettings& settings)
 {
     // A profile saved over keeps its comments and its order.
     IniText ini;
-    if (LoadIniFile(path, ini) != IniLoad::Read || ini.IsUtf16()) ini = IniText{};
+    if (path == kStandardStream || LoadIniFile(path, ini) != IniLoad::Read || ini.IsUtf16()) ini = IniText{};
     ini.Set(kRadioSection, kSerialBaudField, std::to_string(settings.serialBaud));
     ini.Set(kRadioSection, kChannelField, std::to_string(settings.channel));
     ini.Set(kRadioSection, kAirBaudField, std::to_string(settings.airBaud));
@@ -145,6 +163,12 @@ std::string SaveProfile(const std::string& path, const RadioSettings& settings)
         const Field f = FrequencyField(k);
         ini.Set(f.section, f.key, FormatMhz(settings.frequenciesMhz[static_cast<size_t>(k - 1)]));
     }
-    if (!SaveIniFile(path, ini)) return path + ": cannot be written";
+    if (path == kStandardStream) {
+        const std::string bytes = ini.Bytes();
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+            return "cannot be written";
+        return {};
+    }
+    if (!SaveIniFile(path, ini)) return "cannot be written";
     return {};
 }

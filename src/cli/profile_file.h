@@ -19,9 +19,14 @@
 
 #include <string>
 
-// Empty when the file was read; otherwise one line naming the file, or every
-// field that is wrong with its line number ("line 9: radio/power: unknown
-// field; ..."). The values are not validated here.
+// "-": the profile is read from standard input, or written to standard output.
+inline constexpr const char* kStandardStream = "-";
+
+// Empty when the file was read; otherwise what is wrong with the file ("no
+// such file"), or every field that is wrong with its line number ("line 9:
+// radio/power: unknown field; ..."); the caller names the file. The values
+// are not validated here.
 std::string LoadProfile(const std::string& path, RadioSettings& out);
-// Empty when written; otherwise what went wrong.
+// Empty when written; otherwise what went wrong (the file is not named).
+// A missing folder is not made.
 std::string SaveProfile(const std::string& path, const RadioSettings& settings);

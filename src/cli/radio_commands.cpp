@@ -99,13 +99,25 @@ int ExitStatus(bool interrupted, const Tally& t)
     return kExitOk;
 }
 
-// The profile, read and checked before anything is sent.
-bool LoadValidProfile(const BatchOptions& options, const std::string& file, RadioSettings& profile)
+std::string FileName(const std::string& file)
+{
+    return file == kStandardStream ? "standard input" : file;
+}
+
+// The profile, read and checked before anything is sent. A frequency off the
+// 25 kHz grid is compared as it is (diff); programmed brought down to the
+// grid with --snap, as the dialog would, and said so; refused otherwise.
+bool LoadValidProfile(const BatchOptions& options, const std::string& file, RadioSettings& profile, OffGrid offGrid)
 {
     std::string error = LoadProfile(file, profile);
-    if (error.empty()) error = ValidateSettings(profile);
+    if (error.empty() && options.snap) {
+        for (const std::string& note : OffGridFrequencies(profile))
+            Err(FileName(file) + ": " + note + "; programmed as the dialog would, brought down to the grid");
+        SnapToGrid(profile);
+    }
+    if (error.empty()) error = ValidateSettings(profile, offGrid);
     if (error.empty()) return true;
-    Err(file + ": " + error + "; nothing was sent");
+    Err(FileName(file) + ": " + error + "; nothing was sent");
     if (options.json) {
         Json o;
         o["file"] = file;
@@ -163,7 +175,13 @@ int RunSave(const BatchOptions& options, const std::string& file)
     const bool interrupted = Run(loop, sessions, options, nullptr);
     RadioSession& s = *sessions.front();
     std::string error;
-    if (!s.Failed()) error = SaveProfile(file, s.Before());
+    if (!s.Failed()) {
+        // What the radio holds is saved as it is; apply would refuse it without --snap.
+        for (const std::string& note : OffGridFrequencies(s.Before()))
+            Err(s.PortName() + ": " + note + "; saved as the radio holds it (apply needs --snap for it)");
+        error = SaveProfile(file, s.Before());
+        if (!error.empty()) error = FileName(file) + ": " + error;
+    }
     Tally t;
     Count(t, s);
     ReportFailure(s);
@@ -171,7 +189,9 @@ int RunSave(const BatchOptions& options, const std::string& file)
         Err(error);
         ++t.failed;
     }
-    if (options.json) {
+    if (file == kStandardStream && !s.Failed() && error.empty()) {
+        // Standard output holds the profile alone.
+    } else if (options.json) {
         Json o = RadioJson(s);
         o["ok"] = !s.Failed() && error.empty();
         o["file"] = file;
@@ -192,7 +212,7 @@ int RunSave(const BatchOptions& options, const std::string& file)
 int RunApply(const BatchOptions& options, const std::string& file)
 {
     RadioSettings profile;
-    if (!LoadValidProfile(options, file, profile)) return kExitUsage;
+    if (!LoadValidProfile(options, file, profile, OffGrid::Refuse)) return kExitUsage;
     EventLoop loop;
     Sessions sessions = MakeSessions(loop, options.ports, options.baud);
     const bool interrupted = Run(loop, sessions, options, &profile);
@@ -224,7 +244,7 @@ int RunApply(const BatchOptions& options, const std::string& file)
 int RunDiff(const BatchOptions& options, const std::string& file)
 {
     RadioSettings profile;
-    if (!LoadValidProfile(options, file, profile)) return kExitUsage;
+    if (!LoadValidProfile(options, file, profile, OffGrid::Allow)) return kExitUsage;
     EventLoop loop;
     Sessions sessions = MakeSessions(loop, options.ports, options.baud);
     const bool interrupted = Run(loop, sessions, options, nullptr);

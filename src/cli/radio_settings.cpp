@@ -42,28 +42,52 @@ int SerialBaudIndex(int serialBaud)
     return index >= 0 ? index : 0;
 }
 
-std::string ValidateSettings(const RadioSettings& s)
+std::string ValidateSettings(const RadioSettings& s, OffGrid offGrid)
 {
+    std::string problems;
+    auto add = [&problems](const std::string& what) { problems += (problems.empty() ? "" : "; ") + what; };
     if (SerialRateIndex(s.serialBaud) < 0)
-        return std::string(kSerialBaudField) + ": " + std::to_string(s.serialBaud) +
-               " is not a serial baud rate of the radio (" + SerialRateList() + ")";
+        add(std::string(kSerialBaudField) + ": " + std::to_string(s.serialBaud) +
+            " is not a serial baud rate of the radio (" + SerialRateList() + ")");
     if (s.channel < 1 || s.channel > 8)
-        return std::string(kChannelField) + ": " + std::to_string(s.channel) + " is not a channel (1-8)";
+        add(std::string(kChannelField) + ": " + std::to_string(s.channel) + " is not a channel (1-8)");
     if (s.airBaud != 9600 && s.airBaud != 19200)
-        return std::string(kAirBaudField) + ": " + std::to_string(s.airBaud) +
-               " is not an air baud rate of the radio (9600 or 19200)";
+        add(std::string(kAirBaudField) + ": " + std::to_string(s.airBaud) +
+            " is not an air baud rate of the radio (9600 or 19200)");
     for (int k = 1; k <= 8; ++k) {
         const double mhz = s.frequenciesMhz[static_cast<size_t>(k - 1)];
-        if (!InBand(mhz))
-            return FrequencyFieldName(k) + ": " + FormatMhz(mhz) + " MHz is outside 450-470 MHz";
+        if (!InBand(mhz)) {
+            add(FrequencyFieldName(k) + ": " + FormatMhz(mhz) + " MHz is outside 450-470 MHz");
+            continue;
+        }
         // The radio would be programmed with the value brought down to the
         // grid, and the read-back could never equal the profile.
         const double snapped = EncodeFrequencyField(mhz).snappedMhz;
-        if (!SameMhz(snapped, mhz))
-            return FrequencyFieldName(k) + ": " + FormatMhz(mhz) +
-                   " MHz is not on the 25 kHz channel grid (the radio would hold " + FormatMhz(snapped) + ")";
+        if (offGrid == OffGrid::Refuse && !SameMhz(snapped, mhz))
+            add(FrequencyFieldName(k) + ": " + FormatMhz(mhz) +
+                " MHz is not on the 25 kHz channel grid (the radio would hold " + FormatMhz(snapped) +
+                "; --snap programs that)");
     }
-    return {};
+    return problems;
+}
+
+std::vector<std::string> OffGridFrequencies(const RadioSettings& s)
+{
+    std::vector<std::string> notes;
+    for (int k = 1; k <= 8; ++k) {
+        const double mhz = s.frequenciesMhz[static_cast<size_t>(k - 1)];
+        const double snapped = EncodeFrequencyField(mhz).snappedMhz;
+        if (InBand(mhz) && !SameMhz(snapped, mhz))
+            notes.push_back(FrequencyFieldName(k) + ": " + FormatMhz(mhz) + " MHz is off the 25 kHz grid (on it: " +
+                            FormatMhz(snapped) + ")");
+    }
+    return notes;
+}
+
+void SnapToGrid(RadioSettings& s)
+{
+    for (double& mhz : s.frequenciesMhz)
+        if (InBand(mhz)) mhz = EncodeFrequencyField(mhz).snappedMhz;
 }
 
 std::vector<SettingChange> Differences(const RadioSettings& from, const RadioSettings& to)

@@ -22,9 +22,17 @@ inline constexpr const char* kSerialBaudField = "serial_baud";
 inline constexpr const char* kChannelField = "channel";
 inline constexpr const char* kAirBaudField = "air_baud";
 
-// Empty when the settings can be programmed as they are; otherwise one line
-// naming the field and what is wrong with it.
-std::string ValidateSettings(const RadioSettings& settings);
+// A frequency between the 25 kHz channels (the radio's field has 12.5 kHz
+// steps, and a radio may hold one): programming brings it down to the grid.
+enum class OffGrid { Refuse, Allow };
+// Empty when the settings can be programmed (offGrid Refuse) or compared
+// (Allow) as they are; otherwise every field that is wrong and what is wrong
+// with it, "; " between them.
+std::string ValidateSettings(const RadioSettings& settings, OffGrid offGrid = OffGrid::Refuse);
+// One note for each frequency off the grid.
+std::vector<std::string> OffGridFrequencies(const RadioSettings& settings);
+// Each frequency brought down to the grid, as the dialog programs it.
+void SnapToGrid(RadioSettings& settings);
 
 struct SettingChange {
     std::string field;

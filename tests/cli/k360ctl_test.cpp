@@ -242,6 +242,8 @@ TEST_F(K360ctl, AWrongProfileNamesTheFieldAndSendsNothing)
         {"channel=2\n", "channel=2\npower=high\n", "line 4: radio/power: unknown field"},
         {"channel=2\n", "channel=2\nchannel=3\n", "line 4: radio/channel is given again (first on line 3)"},
         {"[radio]", "\xFF\xFE[radio]", "a UTF-16 text; save the profile as UTF-8 or ANSI (CP936)"},
+        // Every problem, not only the first.
+        {"channel=2\nair_baud=9600", "channel=0\nair_baud=1", "channel: 0 is not a channel (1-8); air_baud: 1 is not"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -253,6 +255,54 @@ TEST_F(K360ctl, AWrongProfileNamesTheFieldAndSendsNothing)
         EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
     }
     EXPECT_EQ(ReceivedBytes(radio.Trace()), "");
+}
+
+// "-" is standard input and output; a missing file is named once; a save
+// into a folder that is not there fails and makes none.
+TEST_F(K360ctl, ProfilesThroughStandardStreamsAndMissingPlaces)
+{
+    Radio(1, {"--channel", "4"});
+    const CtlRun saved = RunCtl({"save", "COM1", "-"}, home);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.out.rfind("[radio]\nserial_baud=9600\nchannel=4\n", 0), 0u) << saved.out;
+    const CtlRun diff = RunCtl({"diff", "-", "COM1"}, home, saved.out);
+    EXPECT_EQ(diff.status, 0) << diff.err;
+    EXPECT_EQ(diff.out, "COM1   equal\ndiff: 1 radio, 1 equal, 0 differ, 0 failed\n");
+
+    const std::string missing = home + "/no/such.ini";
+    const CtlRun apply = RunCtl({"apply", missing, "COM1"}, home);
+    EXPECT_EQ(apply.status, 2);
+    EXPECT_EQ(apply.err, "k360ctl: " + missing + ": no such file; nothing was sent\n");
+    const CtlRun save = RunCtl({"save", "COM1", missing}, home);
+    EXPECT_EQ(save.status, 3);
+    EXPECT_NE(save.err.find(missing + ": cannot be written"), std::string::npos) << save.err;
+    EXPECT_FALSE(std::filesystem::exists(home + "/no"));
+}
+
+// A profile off the 25 kHz grid: apply refuses it, or with --snap programs
+// what the dialog would and says so; diff compares it as it is.
+TEST_F(K360ctl, AFrequencyOffTheGridIsRefusedSnappedOrCompared)
+{
+    Radio(1);
+    std::string text = kDefaultProfile;
+    text.replace(text.find("channel_2=464.1250"), 18, "channel_2=464.1375");
+    const std::string profile = WriteProfile(text);
+    const CtlRun refused = RunCtl({"apply", profile, "COM1"}, home);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("464.1375 MHz is not on the 25 kHz channel grid (the radio would hold 464.1250"),
+              std::string::npos)
+        << refused.err;
+    const CtlRun diff = RunCtl({"diff", profile, "COM1"}, home);
+    EXPECT_EQ(diff.status, 1) << diff.err;
+    EXPECT_NE(diff.out.find("frequencies_mhz/channel_2 radio 464.1250, profile 464.1375"), std::string::npos)
+        << diff.out;
+    const CtlRun snapped = RunCtl({"apply", profile, "COM1", "--snap"}, home);
+    EXPECT_EQ(snapped.status, 0) << snapped.err;
+    EXPECT_EQ(snapped.out, "COM1   ok       channel 1 -> 2\napply: 1 radio, 1 ok, 0 failed\n");
+    EXPECT_NE(snapped.err.find("frequencies_mhz/channel_2: 464.1375 MHz is off the 25 kHz grid (on it: 464.1250); "
+                               "programmed as the dialog would"),
+              std::string::npos)
+        << snapped.err;
 }
 
 TEST_F(K360ctl, ASilentRadioFailsWithTheDialogsTexts)
