@@ -13,31 +13,16 @@
 //   program: shown_bytes_per_s_text=A shown_bytes_per_s_hex=B cpu_s_per_mib_text=C
 //            cpu_s_per_mib_hex=D peak_rss_mb_hex=E cpu_at_38400=F%
 #include "app/config_app.h"
-#include "app/resource.h"
-#include "data_folder.h"
+#include "dialog_session.h"
 #include "measure.h"
-#include "port_link.h"
-#include "pty.h"
-#include "qt/qt_host.h"
-#include "radio_model.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-#include <QWidget>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <functional>
-#include <poll.h>
 #include <pthread.h>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -45,6 +30,7 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+using bench::RunUntil;
 
 constexpr size_t kFloodBytes = 4u << 20;
 constexpr size_t kLine = 80;
@@ -52,22 +38,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 void Fail(const char* what)
 {
-    std::fprintf(stderr, "program benchmark: %s\n", what);
-    std::exit(1);
-}
-
-// The event loop runs until done() holds, looked at every everyMs (rarely
-// enough not to count in the program's figures); false after limitMs.
-bool RunUntil(const std::function<bool()>& done, int limitMs, int everyMs = 5)
-{
-    const auto limit = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (Clock::now() > limit) return false;
-        QEventLoop loop;
-        QTimer::singleShot(everyMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    bench::Fail("program", what);
 }
 
 // 80-byte lines of text, each ending in CR LF.
@@ -83,34 +54,6 @@ std::vector<uint8_t> TextLines(size_t count)
     return bytes;
 }
 
-// The radio's answers during link establishment, until stopped.
-class RadioAnswers
-{
-  public:
-    explicit RadioAnswers(Pty& pty) : m_pty(pty), m_thread([this] { Serve(); }) {}
-    ~RadioAnswers()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-  private:
-    void Serve()
-    {
-        RadioModel model;
-        while (!m_stop) {
-            pollfd p = {m_pty.Master(), POLLIN, 0};
-            if (poll(&p, 1, 5) <= 0) continue;
-            const std::vector<uint8_t> request = m_pty.TakeAvailable();
-            for (const RadioModel::Reply& reply : model.Receive(request, 9600))
-                m_pty.Send(reply.bytes);
-        }
-    }
-    Pty& m_pty;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 struct Run {
     double shownBytesPerSecond = 0;
     double cpuSecondsPerMib = 0;
@@ -122,14 +65,7 @@ class Session
   public:
     Session(QtHost& host, Pty& pty) : m_host(host), m_pty(pty) {}
 
-    // Opens COM1 and waits until the radio's link is up.
-    void Open()
-    {
-        RadioAnswers radio(m_pty);
-        Click(IDC_OPEN_CLOSE);
-        if (!RunUntil([&] { return m_host.IsWindowEnabled(IDC_READ); }, 20000))
-            Fail("the link did not come up");
-    }
+    void Open() { bench::OpenWithLink("program", m_host, m_pty); }
 
     // The device sends count bytes (at bytesPerSecond in 1 ms chunks, or as
     // fast as the line takes them when 0), shown in the hex or text view.
@@ -173,12 +109,7 @@ class Session
     }
 
   private:
-    void Click(int id)
-    {
-        auto* button = qobject_cast<QAbstractButton*>(m_host.Control(id));
-        if (!button) Fail("a button is missing");
-        button->click();
-    }
+    void Click(int id) { bench::Click("program", m_host, id); }
 
     void Paced(const std::vector<uint8_t>& bytes, double bytesPerSecond)
     {
@@ -201,15 +132,8 @@ class Session
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // A data folder of its own, with COM1 linked to the pseudo-terminal.
-    const PrivateDataFolder folder;
     Pty pty;
-    if (!pty.Ok()) Fail("no pseudo-terminal");
-    std::string error;
-    const std::string ports = folder.Path() + "/k360/ports";
-    std::filesystem::create_directories(ports);
-    if (!CreatePortLink(ports, 1, pty.SlavePath(), error)) Fail(error.c_str());
+    bench::ProgramFolder folder("program", pty);
 
     // "steady" or "flood" as the argument runs that part only (for profiles);
     // "idle" runs the steady part with a byte a second, for the cost of an open port.

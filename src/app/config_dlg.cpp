@@ -189,6 +189,12 @@ intptr_t CConfigDlg::OnMessage(unsigned message, uintptr_t wParam, intptr_t lPar
     return 0;
 }
 
+intptr_t CConfigDlg::OnSentMessage(const SentMessage& message, intptr_t lParam)
+{
+    if (message.message == WM_USER + 7) return OnReceivedByte(message.wParam, lParam, message.arrival);
+    return OnMessage(message.message, message.wParam, lParam);
+}
+
 void CConfigDlg::OnDestroy()
 {
     SaveSendBox();

@@ -39,6 +39,7 @@ class CConfigDlg : public DialogProcedure
     void OnDropDown(int controlId) override; // app/port_selector.cpp
     void OnTimer(unsigned timerId) override; // dispatch to the timer cases
     intptr_t OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t OnSentMessage(const SentMessage& message, intptr_t lParam) override;
     void OnDestroy() override;
 
     void DoDataExchange();
@@ -66,7 +67,8 @@ class CConfigDlg : public DialogProcedure
     void SaveSettings(); // at shut-down, after the send box
 
     // --- Receive view and counters (terminal/receive_view.cpp) ---
-    intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam);
+    intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam); // arrived now
+    intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam, MonotonicTime arrival);
     void OnFrameEnd(unsigned id); // timer 1
     // A frame that goes on without a pause is shown as it grows.
     void OnShowTimer(unsigned id); // timer 11
@@ -232,6 +234,7 @@ class CConfigDlg : public DialogProcedure
     bool m_bFrameTimes = false;
     bool m_bFrameRunning = false;
     int64_t m_nFrameStartMs = 0;
+    MonotonicTime m_tFrameEnds{}; // the running frame's end, unless a byte comes first
     std::vector<uint8_t> m_rxFrame; // the running frame's bytes, while logging
     bool m_bViewMidLine = false;    // the view's text does not end in a line break
     // Where the prompts of 保存接收区 and of the session log start: the

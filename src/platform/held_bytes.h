@@ -1,6 +1,9 @@
 // The bytes a serial line has read in bulk and not yet handed out: one-byte
-// and batch reads are served from here, oldest first.
+// and batch reads are served from here, oldest first. Each read keeps the
+// time it returned, so a batch taken out says when its bytes arrived.
 #pragma once
+
+#include "platform/monotonic_time.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,19 +19,37 @@ class HeldBytes
     {
         m_bytes.clear();
         m_head = 0;
+        m_reads.clear();
+        m_read = 0;
     }
-    void Append(const uint8_t* bytes, size_t count) { m_bytes.insert(m_bytes.end(), bytes, bytes + count); }
-    // Moves up to capacity bytes to out; returns how many.
-    size_t Take(uint8_t* out, size_t capacity)
+    void Append(const uint8_t* bytes, size_t count, MonotonicTime arrival = MonotonicClockNow())
     {
-        const size_t count = std::min(capacity, Size());
+        if (count == 0) return;
+        m_bytes.insert(m_bytes.end(), bytes, bytes + count);
+        m_reads.push_back({m_bytes.size(), arrival});
+    }
+    // Moves up to capacity bytes of the oldest read to out and gives the time
+    // that read returned; returns how many.
+    size_t Take(uint8_t* out, size_t capacity, MonotonicTime& arrival)
+    {
+        if (Size() == 0) return 0;
+        const Read& read = m_reads[m_read];
+        const size_t count = std::min(capacity, read.end - m_head);
+        arrival = read.arrival;
         std::memcpy(out, m_bytes.data() + m_head, count);
         m_head += count;
+        if (m_head == read.end) ++m_read;
         if (m_head == m_bytes.size()) Clear();
         return count;
     }
 
   private:
+    struct Read {
+        size_t end; // offset in m_bytes just past this read's bytes
+        MonotonicTime arrival;
+    };
     std::vector<uint8_t> m_bytes;
     size_t m_head = 0;
+    std::vector<Read> m_reads;
+    size_t m_read = 0; // the oldest read not yet taken out whole
 };

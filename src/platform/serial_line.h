@@ -9,6 +9,8 @@
 // calling thread, the way Win32 keeps a last-error code.
 #pragma once
 
+#include "platform/monotonic_time.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -138,8 +140,14 @@ class SerialLine
     // it holds nothing.
     virtual bool BytesWaiting(int& count) = 0;
     // Reads at least one byte, waiting up to the read time-outs for it, and at
-    // most capacity: what the line holds, else what one read of the device gets.
-    virtual bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) = 0;
+    // most capacity of what one read of the device got (held by the line, or
+    // read now); arrival is when that read returned, on the monotonic clock.
+    virtual bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count, MonotonicTime& arrival) = 0;
+    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count)
+    {
+        MonotonicTime arrival;
+        return ReadBytes(bytes, capacity, count, arrival);
+    }
     // One byte, as a batch read of one.
     bool ReadByte(uint8_t& byte)
     {
@@ -151,11 +159,12 @@ class SerialLine
     // a port that is being closed does not wait for a peer that never reads.
     virtual bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) = 0;
 
-    // Lets received bytes gather for up to ms before Wait reports them; a
-    // stop or write request still ends Wait at once (bytes that have come
-    // are then reported before the write request). Lines that cost nothing
-    // per wake-up ignore it.
-    virtual void HoldInput(int ms) { (void)ms; }
+    // Lets received bytes gather until `until` before Wait reports them: they
+    // are still read (and stamped) as they come, only reported later. A stop
+    // or write request, a full read's worth of bytes or the device going
+    // away ends the hold at once (bytes that have come are then reported
+    // before the write request). Lines that cost nothing per wake-up ignore it.
+    virtual void HoldInput(MonotonicTime until) { (void)until; }
     // Starts a wait for a line event. Fails (gone) while the device is gone.
     virtual bool ArmEventWait() = 0;
     // Waits for the stop event, received bytes (or the device disappearing,

@@ -5,8 +5,10 @@
 // Controls are addressed by their numeric ID from dialog template 102.
 #pragma once
 
+#include "platform/monotonic_time.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +32,14 @@ struct WindowMessage {
     bool ctrl = false; // WM_KEYDOWN: the Ctrl key is held
 };
 
+// One message of a batch sent from another thread (lParam is the batch's).
+// A received byte carries the time the read that got it returned.
+struct SentMessage {
+    unsigned message = 0;
+    uintptr_t wParam = 0;
+    MonotonicTime arrival{};
+};
+
 // What a host calls on the dialog it runs. All calls come on the GUI thread.
 class DialogProcedure
 {
@@ -44,6 +54,11 @@ class DialogProcedure
     virtual void OnTimer(unsigned timerId) = 0;
     // A message sent with SendMessage (from the monitor thread: WM_USER+n).
     virtual intptr_t OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
+    // A message of a batch, with the time what it carries arrived.
+    virtual intptr_t OnSentMessage(const SentMessage& m, intptr_t lParam)
+    {
+        return OnMessage(m.message, m.wParam, lParam);
+    }
     virtual void OnDestroy() = 0;
 };
 
@@ -70,12 +85,6 @@ struct AboutInfo {
     std::string guide;
     Text openGuide;
     Text noGuide; // in the guide's place when there is none
-};
-
-// One message of a batch sent from another thread (lParam is the batch's).
-struct SentMessage {
-    unsigned message = 0;
-    uintptr_t wParam = 0;
 };
 
 struct Rgb {
@@ -153,6 +162,20 @@ class WindowHost
     // Timers of the dialog: arming an armed id restarts its period.
     virtual void SetTimer(unsigned id, unsigned ms) = 0;
     virtual void KillTimer(unsigned id) = 0;
+    // The clock of the arrival stamps: the monotonic clock, or the virtual one
+    // of the tests.
+    virtual MonotonicTime MonotonicNow() const { return MonotonicClockNow(); }
+    // Arms timer id as SetTimer does with the time left until `due` on that
+    // clock (the shortest period when it has passed), so a deadline set from
+    // a byte's arrival does not move when the byte is handled late. A timer
+    // never fires ahead of a delivery handed over before its due time: hosts
+    // serve those first.
+    virtual void SetTimerAt(unsigned id, MonotonicTime due)
+    {
+        using namespace std::chrono;
+        const int64_t left = ceil<milliseconds>(due - MonotonicNow()).count();
+        SetTimer(id, static_cast<unsigned>(std::clamp<int64_t>(left, 0, 0x7FFFFFFF)));
+    }
 
     // Modal boxes with one OK button. Callable from any thread: the caller
     // waits until the user has closed the box; timers and deliveries go on.

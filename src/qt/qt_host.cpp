@@ -137,8 +137,8 @@ int QtHost::RunModal(DialogProcedure& dialog)
         // case and no delivery reaches the dialog.
         if (m_dialog) m_dialog->OnDestroy();
         m_dialog = nullptr;
-        for (auto& [id, timer] : m_timers)
-            timer->stop();
+        for (auto& [id, armed] : m_timers)
+            armed.timer->stop();
         loop.quit();
     };
 
@@ -410,39 +410,57 @@ bool QtHost::OpenDocument(const std::string& path)
 
 void QtHost::SetTimer(unsigned id, unsigned ms)
 {
-    if (!m_inBatch) return ArmTimer(id, ms);
-    for (auto& [timer, period] : m_batchTimers)
-        if (timer == id) return void(period = ms);
-    m_batchTimers.emplace_back(id, ms);
+    // Window timers run no faster than every 10 ms: a period of 0 never
+    // turns into a busy loop.
+    constexpr unsigned kShortestMs = 10, kLongestMs = 0x7FFFFFFF;
+    const unsigned period = std::max(std::clamp(ms, kShortestMs, kLongestMs) / m_timeScale, 1u);
+    ArmOrKeep(id, TimerArming{MonotonicClockNow() + std::chrono::milliseconds(period), period});
+}
+
+// The period from the first tick on is the time that was left (set when the
+// arm is applied: a batch arms timer 1 once per byte).
+void QtHost::SetTimerAt(unsigned id, MonotonicTime due)
+{
+    if (m_timeScale != 1) {
+        const MonotonicTime now = MonotonicClockNow();
+        due = now + std::max(due - now, MonotonicTime::duration::zero()) / m_timeScale;
+    }
+    ArmOrKeep(id, TimerArming{due, 0});
 }
 
 void QtHost::KillTimer(unsigned id)
 {
-    if (!m_inBatch) return StopTimer(id);
-    for (auto& [timer, period] : m_batchTimers)
-        if (timer == id) return void(period.reset());
-    m_batchTimers.emplace_back(id, std::nullopt);
+    ArmOrKeep(id, std::nullopt);
 }
 
-void QtHost::ArmTimer(unsigned id, unsigned ms)
+// While a batch is handled, the arms of its timers are kept and applied once
+// at its end: each keeps the due time it was given.
+void QtHost::ArmOrKeep(unsigned id, std::optional<TimerArming> arming)
 {
-    std::unique_ptr<QTimer>& timer = m_timers[id];
-    if (!timer) {
-        timer = std::make_unique<QTimer>();
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id] { TimerFired(id); });
+    if (!m_inBatch) return ApplyTimer(id, arming);
+    for (auto& [timer, kept] : m_batchTimers)
+        if (timer == id) return void(kept = arming);
+    m_batchTimers.emplace_back(id, arming);
+}
+
+void QtHost::ApplyTimer(unsigned id, const std::optional<TimerArming>& arming)
+{
+    if (!arming) {
+        auto it = m_timers.find(id);
+        if (it != m_timers.end()) it->second.timer->stop();
+        return;
     }
-    // Window timers run no faster than every 10 ms: a period of 0 never
-    // turns into a busy loop.
-    constexpr unsigned kShortestMs = 10, kLongestMs = 0x7FFFFFFF;
-    const unsigned period = std::clamp(ms, kShortestMs, kLongestMs) / m_timeScale;
-    timer->start(static_cast<int>(std::max(period, 1u)));
-}
-
-void QtHost::StopTimer(unsigned id)
-{
-    auto it = m_timers.find(id);
-    if (it != m_timers.end()) it->second->stop();
+    ArmedTimer& armed = m_timers[id];
+    if (!armed.timer) {
+        armed.timer = std::make_unique<QTimer>();
+        armed.timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(armed.timer.get(), &QTimer::timeout, armed.timer.get(), [this, id] { TimerFired(id); });
+    }
+    armed.arming = *arming;
+    const auto first = std::max(std::chrono::ceil<std::chrono::milliseconds>(arming->due - MonotonicClockNow()),
+                                std::chrono::milliseconds(0));
+    if (armed.arming.periodMs == 0) armed.arming.periodMs = static_cast<unsigned>(std::max<int64_t>(first.count(), 1));
+    armed.timer->start(first);
 }
 
 void QtHost::TimerFired(unsigned id)
@@ -454,6 +472,17 @@ void QtHost::TimerFired(unsigned id)
             m_deferredTimers.push_back(id);
         return;
     }
+    ArmedTimer& armed = m_timers[id];
+    // Bytes handed over before the tick are handled before it, so a timer
+    // never ends what they continue; one of them may re-arm or kill it.
+    if (!m_inBatch && m_mailbox->HasRequests()) {
+        ServeRequests(false);
+        if (!armed.timer->isActive() || armed.arming.due > MonotonicClockNow()) return;
+    }
+    // From the first tick on, the timer keeps its period.
+    const std::chrono::milliseconds period(armed.arming.periodMs);
+    armed.arming.due = MonotonicClockNow() + period;
+    if (armed.timer->intervalAsDuration() != period) armed.timer->setInterval(period);
     m_dialog->OnTimer(id);
 }
 
@@ -532,18 +561,7 @@ void QtHost::ReleaseOpenBoxes()
 
 void QtHost::Serve()
 {
-    while (DeliveryRequest* r = m_mailbox->Take()) {
-        if (r->kind == DeliveryRequest::Kind::Box) {
-            OpenBoxFor(*r);
-            continue;
-        }
-        const bool batch = r->kind == DeliveryRequest::Kind::Batch;
-        m_mailbox->Complete(*r, Handle(*r));
-        // The next batch may already wait (the monitor thread reads one
-        // ahead): it is served on the next turn of the event loop, so
-        // timers, input and painting run between the batches of a flood.
-        if (batch && m_mailbox->HasRequests()) return m_mailbox->Wake();
-    }
+    if (!ServeRequests(true)) return;
     if (m_waitDepth > 0) {
         m_deferredPosted = true;
         return;
@@ -552,18 +570,35 @@ void QtHost::Serve()
         if (m_dialog) m_dialog->OnMessage(posted->message, posted->wParam, posted->lParam);
 }
 
+// False when a batch was served and the next one already waits: with
+// oneBatch, that one is served on the next turn of the event loop (the
+// monitor thread reads one ahead), so timers, input and painting run between
+// the batches of a flood.
+bool QtHost::ServeRequests(bool oneBatch)
+{
+    while (DeliveryRequest* r = m_mailbox->Take()) {
+        if (r->kind == DeliveryRequest::Kind::Box) {
+            OpenBoxFor(*r);
+            continue;
+        }
+        const bool batch = r->kind == DeliveryRequest::Kind::Batch;
+        m_mailbox->Complete(*r, Handle(*r));
+        if (oneBatch && batch && m_mailbox->HasRequests()) {
+            m_mailbox->Wake();
+            return false;
+        }
+    }
+    return true;
+}
+
 void QtHost::HandleBatch(const SentMessage* messages, size_t count, intptr_t lParam)
 {
     m_inBatch = true;
     for (size_t i = 0; i < count && m_dialog; ++i)
-        m_dialog->OnMessage(messages[i].message, messages[i].wParam, lParam);
+        m_dialog->OnSentMessage(messages[i], lParam);
     m_inBatch = false;
-    for (const auto& [id, period] : m_batchTimers) {
-        if (period)
-            ArmTimer(id, *period);
-        else
-            StopTimer(id);
-    }
+    for (const auto& [id, arming] : m_batchTimers)
+        ApplyTimer(id, arming);
     m_batchTimers.clear();
 }
 
@@ -707,7 +742,7 @@ void QtHost::RunDeferred()
         RunOrDefer(std::move(action));
     for (unsigned id : timers) {
         auto it = m_timers.find(id);
-        if (it != m_timers.end() && it->second->isActive()) TimerFired(id);
+        if (it != m_timers.end() && it->second.timer->isActive()) TimerFired(id);
     }
     if (m_deferredPosted) {
         m_deferredPosted = false;

@@ -95,6 +95,7 @@ class QtHost : public WindowHost
     bool OpenDocument(const std::string& path) override;
 
     void SetTimer(unsigned id, unsigned ms) override;
+    void SetTimerAt(unsigned id, MonotonicTime due) override;
     void KillTimer(unsigned id) override;
 
     void MessageBox(const Text& text) override;
@@ -133,6 +134,7 @@ class QtHost : public WindowHost
     // GUI thread: serves the requests of other threads (and posted messages
     // unless a wait runs).
     void Serve();
+    bool ServeRequests(bool oneBatch);
     void HandleBatch(const SentMessage* messages, size_t count, intptr_t lParam);
     std::unique_ptr<QMessageBox> MakeBox(const Text& text, const Text& caption, bool error);
     void ShowBox(const Text& text, const Text& caption, bool error);
@@ -141,8 +143,17 @@ class QtHost : public WindowHost
     void ApplyColours(QWidget* widget) const;
     intptr_t Request(DeliveryRequest& request);
     intptr_t Handle(const DeliveryRequest& request);
-    void ArmTimer(unsigned id, unsigned ms);
-    void StopTimer(unsigned id);
+    // A timer's next tick and its period from then on.
+    struct TimerArming {
+        MonotonicTime due;
+        unsigned periodMs = 0;
+    };
+    struct ArmedTimer {
+        std::unique_ptr<QTimer> timer;
+        TimerArming arming;
+    };
+    void ArmOrKeep(unsigned id, std::optional<TimerArming> arming);
+    void ApplyTimer(unsigned id, const std::optional<TimerArming>& arming);
     void TimerFired(unsigned id);
     void Clicked(int id);
     // Input to the dialog runs now, or after the wait that is running.
@@ -162,7 +173,7 @@ class QtHost : public WindowHost
     std::unordered_map<int, QWidget*> m_controls;
     mutable int m_lastControlId = -1;
     mutable QWidget* m_lastControl = nullptr;
-    std::map<unsigned, std::unique_ptr<QTimer>> m_timers;
+    std::map<unsigned, ArmedTimer> m_timers;
     std::unique_ptr<DeliveryMailbox> m_mailbox;
     std::function<void(QtHost&)> m_shownHook;
     std::map<int, std::vector<MenuCommand>> m_menus;
@@ -170,10 +181,10 @@ class QtHost : public WindowHost
 
     // Boxes of other threads that are up, with the request each releases.
     std::map<QMessageBox*, DeliveryRequest*> m_openBoxes;
-    // While a batch is handled, the re-arms of its timers (ms, or nullopt for
-    // killed) are kept and applied once at its end: the deadline is the same.
+    // While a batch is handled, the arms of its timers (nullopt for killed)
+    // are kept and applied once at its end.
     bool m_inBatch = false;
-    std::vector<std::pair<unsigned, std::optional<unsigned>>> m_batchTimers;
+    std::vector<std::pair<unsigned, std::optional<TimerArming>>> m_batchTimers;
     // WaitUntil: its depth, its loops, and what waits for its end.
     int m_waitDepth = 0;
     std::vector<QEventLoop*> m_waitLoops;

@@ -95,8 +95,10 @@ class CComPort
     // What one wake-up of the monitor thread has for the owner: queued
     // messages, handed over a batch at a time; a flush hands over what is
     // queued and waits until the owner has handled it all. While the owner
-    // handles one batch, the thread reads the next.
-    void QueueForOwner(unsigned message, uintptr_t wParam);
+    // handles one batch, the thread reads the next. Each received byte goes
+    // with its arrival stamp (SentMessage::arrival), for any owner that
+    // times what it receives.
+    void QueueForOwner(unsigned message, uintptr_t wParam, MonotonicTime arrival);
     void HandOverToOwner();
     void FlushToOwner();
     void WaitOldestHandled();
@@ -111,6 +113,7 @@ class CComPort
     std::vector<SentMessage> m_outbox;
     std::deque<std::vector<SentMessage>> m_handedOver;
     std::vector<std::vector<SentMessage>> m_spareOutboxes;
+    MonotonicTime m_lastArrival{}; // of the last byte read
     // The write slot: the request buffer is filled by the dialog's thread and
     // copied out by the monitor thread under m_slotLock, so a request arriving
     // during a write waits for the next write and never changes this one.

@@ -14,14 +14,17 @@ namespace
 constexpr unsigned kMonitorExitCode = 100;
 // The most bytes one hand-over carries: what one bulk read of the line gets.
 constexpr size_t kBatchBytes = 4096;
-// While bytes keep coming, one hand-over at most this often: a steady stream
-// then wakes both threads a hundred times a second, not once for every chunk
-// the driver passes on. A byte of a stream reaches the dialog at most this
-// late (a USB adapter's own latency is of that order), so the pause of 50 ms
-// that ends a frame is seen to within it; the first byte after a quiet spell
-// goes at once. A wake-up that brings more than a trickle is not held: a
-// flood is read as fast as it comes, in full batches.
-constexpr auto kStreamHandOver = std::chrono::milliseconds(10);
+// While bytes keep coming, the next hand-over waits until this long after the
+// last byte handed over arrived: a steady stream then wakes the GUI thread a
+// few dozen times a second, not once for every chunk the driver passes on.
+// The line still reads (and stamps) each chunk as it comes, and the dialog
+// judges a pause by those stamps, so holding moves no frame's end. It must
+// stay well under the 50 ms that end a frame: the bytes must reach the dialog
+// before its timer for the frame's end is due, busy as the GUI thread may be.
+// The first byte after a quiet spell goes at once. A wake-up that brings more
+// than a trickle is not held: a flood is read as fast as it comes, in full
+// batches.
+constexpr auto kStreamHandOver = std::chrono::milliseconds(25);
 constexpr size_t kTrickleBytes = 512;
 
 // What a wake-up by the line does for each bit of the event mask, in this order.
@@ -61,7 +64,6 @@ unsigned CComPort::MonitorProc(CComPort* port)
     }
     LineEvent& stop = *port->m_hWaitSet[0];
     LineEvent& writeRequest = *port->m_hWaitSet[2];
-    std::chrono::steady_clock::time_point lastHandOver{};
     while (true) {
         SerialLine* line = port->m_hPort.load();
         int index = -1;
@@ -83,6 +85,8 @@ unsigned CComPort::MonitorProc(CComPort* port)
         }
 
         if (index == SerialLine::kStop) {
+            // The bytes already read are handled first.
+            port->FlushToOwner();
             port->CloseLine();
             port->m_nMonitorExitCode.store(static_cast<int>(kMonitorExitCode));
             WindowHost* owner = port->m_pNotifyWnd;
@@ -93,10 +97,6 @@ unsigned CComPort::MonitorProc(CComPort* port)
             return kMonitorExitCode;
         }
         if (index == SerialLine::kReceived) {
-            const auto now = std::chrono::steady_clock::now();
-            // Bytes again within twice the hold: the stream goes on.
-            const bool streaming = now - lastHandOver < 2 * kStreamHandOver;
-            lastHandOver = now;
             uint32_t mask = line->EventMask();
             size_t received = 0;
             for (const MaskAction& action : kMaskActions) {
@@ -104,20 +104,30 @@ unsigned CComPort::MonitorProc(CComPort* port)
                 if (action.message == 0)
                     received += ReceiveQueued(port);
                 else
-                    port->QueueForOwner(action.message, 0);
+                    port->QueueForOwner(action.message, 0, MonotonicClockNow());
             }
-            port->FlushToOwner();
-            if (streaming && received < kTrickleBytes)
-                line->HoldInput(static_cast<int>(kStreamHandOver.count()));
+            // A trickle is handed over without waiting for it to be handled:
+            // meanwhile the thread goes back to the line, so what comes next
+            // is read, and stamped, as it arrives. During a flood it waits,
+            // so the next wake-up finds a full batch, not a few bytes.
+            if (received < kTrickleBytes) {
+                port->HandOverToOwner();
+                if (received > 0) line->HoldInput(port->m_lastArrival + kStreamHandOver);
+            } else {
+                port->FlushToOwner();
+            }
         } else if (index == SerialLine::kWriteRequested) {
+            // What was read before the request is handled before the write.
+            port->FlushToOwner();
             WritePending(port);
         }
     }
 }
 
-// Reads what is waiting in batches. A batch goes to the owner once more bytes
-// are known to wait; the last stays queued, so the messages of the rest of the
-// wake-up travel with it.
+// Reads what is waiting in batches of up to kBatchBytes; a full batch goes to
+// the owner once more bytes are known to wait; the last stays queued, so the
+// messages of the rest of the wake-up travel with it. Each byte keeps the
+// arrival of the read that got it.
 size_t CComPort::ReceiveQueued(CComPort* port)
 {
     SerialLine* line = port->m_hPort.load();
@@ -129,12 +139,14 @@ size_t CComPort::ReceiveQueued(CComPort* port)
     }
     uint8_t batch[kBatchBytes];
     while (waiting > 0) {
-        port->HandOverToOwner();
+        if (port->m_outbox.size() >= kBatchBytes) port->HandOverToOwner();
+        const size_t room = kBatchBytes - port->m_outbox.size();
         size_t count = 0;
+        MonotonicTime arrival;
         bool read;
         {
             std::lock_guard<std::mutex> guard(port->m_lock);
-            read = line->ReadBytes(batch, std::min(kBatchBytes, static_cast<size_t>(waiting)), count);
+            read = line->ReadBytes(batch, std::min(room, static_cast<size_t>(waiting)), count, arrival);
         }
         // A failed read delivers nothing and ends this round; the line wakes
         // the thread again if bytes are still there.
@@ -143,8 +155,9 @@ size_t CComPort::ReceiveQueued(CComPort* port)
             return received;
         }
         received += count;
+        if (count > 0) port->m_lastArrival = arrival;
         for (size_t i = 0; i < count; ++i)
-            port->QueueForOwner(WM_USER + 7, batch[i]);
+            port->QueueForOwner(WM_USER + 7, batch[i], arrival);
         std::lock_guard<std::mutex> guard(port->m_lock);
         if (!line->BytesWaiting(waiting)) waiting = 0;
     }
@@ -206,9 +219,9 @@ void CComPort::FillWriteSlot(const uint8_t* bytes, size_t count)
     m_hWriteEvent->Set();
 }
 
-void CComPort::QueueForOwner(unsigned message, uintptr_t wParam)
+void CComPort::QueueForOwner(unsigned message, uintptr_t wParam, MonotonicTime arrival)
 {
-    m_outbox.push_back({message, wParam});
+    m_outbox.push_back({message, wParam, arrival});
 }
 
 // At most one batch waits with the owner besides the one being handled.

@@ -2,6 +2,11 @@
 // accumulation; a pause of 50 ms ends a frame, which is counted and, unless a
 // radio exchange owns the accumulation, moved to the end of the view.
 //
+// The pause is judged by when the bytes arrived (the stamp of the read that
+// got them), not by when the GUI thread got to them: timer 1 is armed for the
+// last byte's arrival + 50 ms, and a byte that arrived 50 ms or more after the
+// one before ends that one's frame first, however late both were handed over.
+//
 // A stream without pauses would show nothing for as long as it lasts and then
 // arrive in one huge insertion. So the running frame's text goes into the view
 // as it grows: every 150 ms, and whenever 4096 characters are waiting. Counting,
@@ -42,8 +47,14 @@ int HeldBack(const std::string& text)
 
 } // namespace
 
-intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t)
+intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t lParam)
 {
+    return OnReceivedByte(wParam, lParam, Host().MonotonicNow());
+}
+
+intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t, MonotonicTime arrival)
+{
+    if (m_bFrameRunning && arrival >= m_tFrameEnds) OnFrameEnd(kFrameTimer);
     m_nRxBytes = AddWrapping(m_nRxBytes, 1);
     Host().KillTimer(kFrameTimer);
     // A radio exchange matches its replies against the hex form, whatever the
@@ -60,7 +71,8 @@ intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t)
         }
         if (m_strRx.GetLength() >= kShowChunk) ShowRunningFrame();
     }
-    Host().SetTimer(kFrameTimer, kFrameGapMs);
+    m_tFrameEnds = arrival + std::chrono::milliseconds(kFrameGapMs);
+    Host().SetTimerAt(kFrameTimer, m_tFrameEnds);
     return 0;
 }
 

@@ -379,7 +379,7 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
     case kDeliverBatch: {
         const auto* b = reinterpret_cast<const Batch*>(lParam);
         for (size_t i = 0; i < b->count && m_dialog != nullptr; ++i)
-            m_dialog->OnMessage(b->messages[i].message, b->messages[i].wParam, b->lParam);
+            m_dialog->OnSentMessage(b->messages[i], b->lParam);
         return 0;
     }
     case kPostedMessage: {

@@ -52,6 +52,64 @@ TEST_F(TerminalReceive, PauseOfFiftyMillisecondsEndsTheFrame)
     }
 }
 
+// A pause is judged by when the bytes arrived, not by when they were handed
+// over: batches stamped on the virtual clock and handed over late end their
+// frames at the last byte's arrival + 50 ms, or at once once that has passed.
+TEST_F(TerminalReceive, AFrameEndsFiftyMillisecondsAfterItsLastByteArrivedHoweverLateItIsHandedOver)
+{
+    struct Case {
+        const char* name;
+        std::vector<int64_t> arrivals; // of bytes 41, 42, ... handed over in one batch
+        int64_t handedOverAfter;       // ms after the first byte arrived
+        std::vector<int64_t> frameEnds;
+        std::string view;
+    };
+    const Case cases[] = {
+        {"45 ms apart, handed over 60 ms late: one frame", {0, 45}, 60, {95}, "41 42 \r\n"},
+        {"50 ms apart, handed over together: two frames", {0, 50}, 60, {60, 100}, "41 \r\n42 \r\n"},
+        {"handed over after its end was due: ends at once", {0}, 70, {70}, "41 \r\n"},
+        {"49 ms apart across three batches", {0, 49, 98}, 0, {148}, "41 42 43 \r\n"},
+    };
+    SetBox(IDC_TEXT_DISPLAY, 0);
+    SetBox(IDC_FRAME_BREAK, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Advance(1000);
+        host.Click(IDC_CLEAR_RX);
+        host.Click(IDC_CLEAR_COUNTERS);
+        const int64_t start = host.Now();
+        auto stamped = [&](size_t i) {
+            const MonotonicTime arrival(std::chrono::milliseconds(start + c.arrivals[i]));
+            return SentMessage{WM_USER + 7, uintptr_t(0x41 + i), arrival};
+        };
+        std::vector<int64_t> ends;
+        auto noteEnds = [&] {
+            while (ends.size() < std::stoul(Label(IDC_RX_FRAMES)))
+                ends.push_back(host.Now() - start);
+        };
+        if (c.handedOverAfter > 0) {
+            host.AdvanceTo(start + c.handedOverAfter);
+            std::vector<SentMessage> batch;
+            for (size_t i = 0; i < c.arrivals.size(); ++i)
+                batch.push_back(stamped(i));
+            host.SendMessages(batch.data(), batch.size(), 1);
+        } else {
+            for (size_t i = 0; i < c.arrivals.size(); ++i) {
+                host.AdvanceTo(start + c.arrivals[i]);
+                const SentMessage one = stamped(i);
+                host.SendMessages(&one, 1, 1);
+            }
+        }
+        noteEnds();
+        for (int64_t t = host.Now() - start; t < 300; ++t) {
+            host.AdvanceTo(start + t);
+            noteEnds();
+        }
+        EXPECT_EQ(ends, c.frameEnds);
+        EXPECT_EQ(ViewBytes(), c.view);
+    }
+}
+
 // Each case is a run of frames, 100 ms apart; every frame is one insertion
 // at the end of the view, holding exactly that frame's rendering.
 TEST_F(TerminalReceive, FramesAreRenderedInTheChosenFormOneInsertionEach)

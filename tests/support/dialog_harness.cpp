@@ -97,6 +97,8 @@ std::shared_ptr<MemoryWire> DialogHarness::AttachWire(int portNumber)
 {
     std::shared_ptr<MemoryWire> wire = MemoryWire::Create();
     m_wires[portNumber] = wire;
+    // The peer's bytes arrive at the virtual time they are written.
+    wire->SetClock([clock = &host] { return clock->MonotonicNow(); });
     dlg.m_comPort.SetLineOpener([this](int number) -> std::unique_ptr<SerialLine> {
         const auto it = m_wires.find(number);
         return it != m_wires.end() ? it->second->OpenProgramEnd() : nullptr;

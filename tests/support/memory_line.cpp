@@ -3,12 +3,14 @@
 // notice (unread bytes, or a hang-up it has not yet seen).
 #include "memory_line.h"
 
+#include "platform/held_bytes.h"
 #include "platform/serial_line.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -31,7 +33,7 @@ class ProgramEnd final : public SerialLine
     bool Purge() override;
     bool PurgeReceived() override { return Purge(); }
     bool BytesWaiting(int& count) override;
-    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) override;
+    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count, MonotonicTime& arrival) override;
     bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) override;
     bool ArmEventWait() override;
     int Wait(LineEvent& stop, LineEvent& writeRequest) override;
@@ -55,7 +57,7 @@ class Wire final : public MemoryWire
         m_goneNoticed = false;
         m_state = LineState{};
         m_programSpeed = m_state.baud;
-        m_toProgram.clear();
+        m_toProgram.Clear();
         UpdateReceiveEvent();
         return std::make_unique<ProgramEnd>(std::static_pointer_cast<Wire>(shared_from_this()));
     }
@@ -64,10 +66,18 @@ class Wire final : public MemoryWire
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (!m_open || m_gone) return;
-        bool garble = m_peerSpeed != m_programSpeed;
-        for (uint8_t b : bytes)
-            m_toProgram.push_back(garble ? Garble(b) : b);
+        std::vector<uint8_t> arriving(bytes);
+        if (m_peerSpeed != m_programSpeed)
+            for (uint8_t& b : arriving)
+                b = Garble(b);
+        m_toProgram.Append(arriving.data(), arriving.size(), m_clock());
         UpdateReceiveEvent();
+    }
+
+    void SetClock(std::function<MonotonicTime()> clock) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_clock = std::move(clock);
     }
 
     void SetPeerSpeed(int baud) override
@@ -99,7 +109,7 @@ class Wire final : public MemoryWire
         std::lock_guard<std::mutex> guard(m_mutex);
         if (!m_open) return;
         m_gone = true;
-        m_toProgram.clear();
+        m_toProgram.Clear();
         UpdateReceiveEvent();
     }
 
@@ -157,7 +167,7 @@ class Wire final : public MemoryWire
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (m_gone) return FailLine(LineErrorCode::DeviceGone);
-        m_toProgram.clear();
+        m_toProgram.Clear();
         UpdateReceiveEvent();
         return true;
     }
@@ -167,19 +177,17 @@ class Wire final : public MemoryWire
         std::lock_guard<std::mutex> guard(m_mutex);
         count = 0;
         if (m_gone) return FailLine(LineErrorCode::DeviceGone);
-        count = static_cast<int>(m_toProgram.size());
+        count = static_cast<int>(m_toProgram.Size());
         return true;
     }
 
-    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count)
+    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count, MonotonicTime& arrival)
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         count = 0;
         if (m_gone) return FailLine(LineErrorCode::DeviceGone);
-        if (m_toProgram.empty()) return FailLine(LineErrorCode::TimedOut);
-        count = std::min(capacity, m_toProgram.size());
-        std::copy_n(m_toProgram.begin(), count, bytes);
-        m_toProgram.erase(m_toProgram.begin(), m_toProgram.begin() + static_cast<std::ptrdiff_t>(count));
+        if (m_toProgram.Size() == 0) return FailLine(LineErrorCode::TimedOut);
+        count = m_toProgram.Take(bytes, capacity, arrival);
         UpdateReceiveEvent();
         return true;
     }
@@ -227,7 +235,7 @@ class Wire final : public MemoryWire
         std::lock_guard<std::mutex> guard(m_mutex);
         m_open = false;
         m_gone = false;
-        m_toProgram.clear();
+        m_toProgram.Clear();
         UpdateReceiveEvent();
         m_changed.notify_all();
     }
@@ -236,7 +244,7 @@ class Wire final : public MemoryWire
     // Set exactly while the program's end has something to notice.
     void UpdateReceiveEvent()
     {
-        if (!m_toProgram.empty() || (m_gone && !m_goneNoticed))
+        if (m_toProgram.Size() > 0 || (m_gone && !m_goneNoticed))
             m_receiveEvent.Set();
         else
             m_receiveEvent.Reset();
@@ -262,7 +270,8 @@ class Wire final : public MemoryWire
     int m_peerSpeed = 9600;
     int m_programSpeed = 0;
     LineState m_state;
-    std::deque<uint8_t> m_toProgram;
+    HeldBytes m_toProgram; // each write of the peer stamped with m_clock
+    std::function<MonotonicTime()> m_clock = MonotonicClockNow;
     std::vector<uint8_t> m_toPeer;
     std::optional<MemoryWire::ConfigStep> m_failStep;
 };
@@ -308,9 +317,9 @@ bool ProgramEnd::BytesWaiting(int& count)
 {
     return m_wire->BytesWaiting(count);
 }
-bool ProgramEnd::ReadBytes(uint8_t* bytes, size_t capacity, size_t& count)
+bool ProgramEnd::ReadBytes(uint8_t* bytes, size_t capacity, size_t& count, MonotonicTime& arrival)
 {
-    return m_wire->ReadBytes(bytes, capacity, count);
+    return m_wire->ReadBytes(bytes, capacity, count, arrival);
 }
 bool ProgramEnd::Write(const uint8_t* bytes, size_t count, const LineEvent*)
 {

@@ -12,7 +12,10 @@
 // with nobody listening.
 #pragma once
 
+#include "platform/monotonic_time.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +36,9 @@ class MemoryWire : public std::enable_shared_from_this<MemoryWire>
     // Bytes toward the program, sent at the peer's speed.
     virtual void PeerWrite(const std::vector<uint8_t>& bytes) = 0;
     virtual void SetPeerSpeed(int baud) = 0;
+    // The clock that stamps each PeerWrite as the arrival of its bytes (the
+    // monotonic clock unless a test gives its virtual one).
+    virtual void SetClock(std::function<MonotonicTime()> clock) = 0;
     virtual int PeerSpeed() const = 0;
     // The speed the program configured (0 while its end is closed).
     virtual int ProgramSpeed() const = 0;

@@ -224,6 +224,24 @@ void VirtualHost::SetTimer(unsigned id, unsigned ms)
     m_schedule.push_back({true, id, period, Now() + period, ++m_sequence, {}});
 }
 
+// Virtual time t ms is the monotonic time t ms after the clock's epoch.
+MonotonicTime VirtualHost::MonotonicNow() const
+{
+    return MonotonicTime(std::chrono::milliseconds(Now()));
+}
+
+void VirtualHost::SetTimerAt(unsigned id, MonotonicTime due)
+{
+    RequireTestThread("SetTimerAt");
+    if (m_dialog == nullptr) return;
+    const int64_t at = std::chrono::ceil<std::chrono::milliseconds>(due.time_since_epoch()).count();
+    // A deadline already passed fires at the next chance, as soon as the clock moves.
+    const int64_t left = std::max<int64_t>(at - Now(), 0);
+    SetTimer(id, static_cast<unsigned>(std::min<int64_t>(left, 0x7FFFFFFF)));
+    for (Scheduled& s : m_schedule)
+        if (s.timer && s.id == id) s.due = Now() + left;
+}
+
 void VirtualHost::KillTimer(unsigned id)
 {
     RequireTestThread("KillTimer");
@@ -620,7 +638,7 @@ void VirtualHost::SendMessages(const SentMessage* messages, size_t count, intptr
     request->lParam = lParam;
     if (OnTestThread()) {
         for (const SentMessage& m : request->batch)
-            if (m_dialog != nullptr) m_dialog->OnMessage(m.message, m.wParam, lParam);
+            if (m_dialog != nullptr) m_dialog->OnSentMessage(m, lParam);
         return;
     }
     Marshal(std::move(request));
@@ -760,7 +778,7 @@ bool VirtualHost::ServeOne(bool posted)
     } else if (!request->batch.empty()) {
         // One hand-over: every message of it before anything else runs.
         for (const SentMessage& m : request->batch)
-            if (m_dialog != nullptr) m_dialog->OnMessage(m.message, m.wParam, request->lParam);
+            if (m_dialog != nullptr) m_dialog->OnSentMessage(m, request->lParam);
     } else if (m_dialog != nullptr) {
         result = m_dialog->OnMessage(request->message, request->wParam, request->lParam);
     }

@@ -231,6 +231,10 @@ class VirtualHost : public WindowHost
     int GetLineCount(int id) const override;
     void SetTimer(unsigned id, unsigned ms) override;
     void KillTimer(unsigned id) override;
+    // Virtual time t is MonotonicTime(t ms): arrival stamps and deadlines on
+    // the virtual clock. A deadline that has passed is due at Now().
+    MonotonicTime MonotonicNow() const override;
+    void SetTimerAt(unsigned id, MonotonicTime due) override;
     void MessageBox(const Text& text) override;
     void ErrorBox(const Text& text, const Text& caption) override;
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;

@@ -129,7 +129,7 @@ class PosixSerialLine final : public SerialLine
         return true;
     }
 
-    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) override
+    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count, MonotonicTime& arrival) override
     {
         count = 0;
         if (capacity == 0) return true;
@@ -137,7 +137,7 @@ class PosixSerialLine final : public SerialLine
             if (m_gone) return FailLine(LineErrorCode::DeviceGone);
             if (!FillBuffer()) return false;
         }
-        count = m_held.Take(bytes, capacity);
+        count = m_held.Take(bytes, capacity, arrival);
         return true;
     }
 
@@ -169,18 +169,23 @@ class PosixSerialLine final : public SerialLine
         return true;
     }
 
-    void HoldInput(int ms) override
+    void HoldInput(MonotonicTime until) override
     {
-        m_holding = ms > 0;
-        m_holdUntil = Clock::now() + std::chrono::milliseconds(ms);
+        m_holding = until > Clock::now();
+        m_holdUntil = until;
     }
 
     int Wait(LineEvent& stop, LineEvent& writeRequest) override
     {
         while (true) {
-            // A write request ends the hold: what has come is served first.
-            if (m_holding && (writeRequest.IsSet() || Clock::now() >= m_holdUntil)) m_holding = false;
-            bool watchDevice = !m_gone && !m_badHandle && !m_deviceIdle && !m_holding;
+            // A write request, the device's loss or a full read's worth ends
+            // the hold: what has come is served first.
+            if (m_holding && (writeRequest.IsSet() || m_untold || Buffered() >= kBulkRead ||
+                              Clock::now() >= m_holdUntil))
+                m_holding = false;
+            // Held input is still read as it comes, so each read keeps the
+            // time its bytes arrived.
+            bool watchDevice = !m_gone && !m_badHandle && !m_deviceIdle;
             pollfd fds[3] = {
                 {static_cast<int>(stop.NativeHandle()), POLLIN, 0},
                 {watchDevice ? m_fd : -1, POLLIN, 0},
@@ -188,8 +193,11 @@ class PosixSerialLine final : public SerialLine
             };
             // Nothing to wait for when bytes are already buffered or the
             // loss of the device has not been told yet.
-            int timeout = (Buffered() > 0 || m_untold) ? 0 : (m_deviceIdle ? 10 : -1);
-            if (m_holding && timeout != 0) timeout = std::max(1, MsLeft(&m_holdUntil));
+            int timeout = (!m_holding && (Buffered() > 0 || m_untold)) ? 0 : (m_deviceIdle ? 10 : -1);
+            if (m_holding) {
+                const int left = std::max(1, MsLeft(&m_holdUntil));
+                timeout = timeout < 0 ? left : std::min(timeout, left);
+            }
             int n = m_os.poll(fds, 3, timeout);
             m_deviceIdle = false;
             if (n < 0 && errno != EINTR) {
@@ -202,6 +210,7 @@ class PosixSerialLine final : public SerialLine
             }
             if (stop.IsSet()) return kStop;
             if (n > 0 && watchDevice) TakeDeviceEvents(fds[1].revents);
+            if (m_holding) continue;
             if (Buffered() > 0) return kReceived;
             if (m_untold) {
                 m_untold = false;

@@ -209,7 +209,7 @@ class Win32SerialLine final : public SerialLine
         return true;
     }
 
-    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count) override
+    bool ReadBytes(uint8_t* bytes, size_t capacity, size_t& count, MonotonicTime& arrival) override
     {
         count = 0;
         if (capacity == 0) return true;
@@ -217,7 +217,7 @@ class Win32SerialLine final : public SerialLine
             if (m_gone) return FailLine(LineErrorCode::DeviceGone);
             if (!ReadBlocking()) return false;
         }
-        count = m_held.Take(bytes, capacity);
+        count = m_held.Take(bytes, capacity, arrival);
         return true;
     }
 
