@@ -304,12 +304,18 @@ void HeadlessHost::ErrorBox(const Text& text, const Text& caption)
 
 intptr_t HeadlessHost::Deliver(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
+    return Deliver(SentMessage{message, wParam, MonotonicNow()}, lParam);
+}
+
+// A received byte is timed by its arrival, as the line stamped it.
+intptr_t HeadlessHost::Deliver(const SentMessage& m, intptr_t lParam)
+{
     if (!m_dialog) return 0;
-    if (message == kReceivedByte && m_frameSink) {
-        m_pieceBytes += static_cast<char>(wParam);
-        m_pieceTimes.push_back(m_loop.Now());
+    if (m.message == kReceivedByte && m_frameSink) {
+        m_pieceBytes += static_cast<char>(m.wParam);
+        m_pieceTimes.push_back(LoopMs(m.arrival));
     }
-    return m_dialog->OnMessage(message, wParam, lParam);
+    return m_dialog->OnSentMessage(m, lParam);
 }
 
 intptr_t HeadlessHost::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
@@ -321,9 +327,26 @@ void HeadlessHost::SendMessages(const SentMessage* messages, size_t count, intpt
 {
     m_loop.Call([=, this] {
         for (size_t i = 0; i < count; ++i)
-            Deliver(messages[i].message, messages[i].wParam, lParam);
+            Deliver(messages[i], lParam);
         return intptr_t{0};
     });
+}
+
+// The loop's clock is milliseconds of the monotonic clock (or of a test's).
+MonotonicTime HeadlessHost::MonotonicNow() const
+{
+    return MonotonicTime(std::chrono::milliseconds(m_loop.Now()));
+}
+
+int64_t HeadlessHost::LoopMs(MonotonicTime t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+void HeadlessHost::SetTimerAt(unsigned id, MonotonicTime due)
+{
+    const int64_t left = std::chrono::ceil<std::chrono::milliseconds>(due - MonotonicNow()).count();
+    SetTimer(id, static_cast<unsigned>(std::clamp<int64_t>(left, 0, 0x7FFFFFFF)));
 }
 
 void HeadlessHost::PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam)

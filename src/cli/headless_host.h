@@ -83,6 +83,8 @@ class HeadlessHost : public WindowHost
     void AppendAtEnd(int id, const Text& text) override;
     int GetLineCount(int id) const override;
     void SetTimer(unsigned id, unsigned ms) override;
+    MonotonicTime MonotonicNow() const override;
+    void SetTimerAt(unsigned id, MonotonicTime due) override;
     void KillTimer(unsigned id) override;
     void MessageBox(const Text& text) override;
     void ErrorBox(const Text& text, const Text& caption) override;
@@ -110,6 +112,8 @@ class HeadlessHost : public WindowHost
     Control* Find(int id);
     const Control* Find(int id) const;
     intptr_t Deliver(unsigned message, uintptr_t wParam, intptr_t lParam);
+    intptr_t Deliver(const SentMessage& message, intptr_t lParam);
+    static int64_t LoopMs(MonotonicTime t);
     void RecordBox(Box box);
     // Posted messages run on the loop thread, never inside a wait.
     void ServePosted();

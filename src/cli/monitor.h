@@ -9,7 +9,8 @@
 //     2026-12-25T02:40:01.123Z t+1290ms gap 56ms TX 55 AA 03 24 00 00 27   (--timestamps)
 //     {"t":"2026-12-25T02:40:01.123Z","dir":"rx","gap_ms":56,"hex":"4F 4B","text":"OK","continued":false}
 //
-// A line's time is that of its own first byte on the loop's clock (the steady,
+// A line's time is the arrival of its own first byte, as the serial line
+// stamped the read that got it, on the loop's clock (milliseconds of the
 // monotonic clock), t+ counted from the monitor's start; the time of day is
 // the start's time of day plus that, so it never jumps when the wall clock is
 // set. The gap runs from the end of the line before (its last byte, or the
