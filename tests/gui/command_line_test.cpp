@@ -35,7 +35,7 @@ Outcome RunProgram(const QString& program, const QStringList& args, const QStrin
         env.insert(it.key(), it.value());
     process.setProcessEnvironment(env);
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-    process.start(QString::fromStdString(BuildDir()) + "/" + program, args);
+    process.start(program.startsWith('/') ? program : QString::fromStdString(BuildDir()) + "/" + program, args);
     Outcome o;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return o;
     o.exitCode = process.exitCode();
@@ -153,6 +153,16 @@ TEST(CommandLine, TheDemoReachesOnlyItsOwnSimulatedRadio)
         EXPECT_GT(QFileInfo(folder.filePath(shot)).size(), 0) << shot;
     EXPECT_TRUE(radio.TakeAvailable().empty());
     EXPECT_EQ(radio.Speed(), speedBefore);
+    EXPECT_EQ(Contents(home.path()), before);
+
+    // A program without its simulator beside it runs no demo and opens nothing.
+    QTemporaryDir alone;
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(BuildDir()) + "/k360", alone.filePath("k360")));
+    const Outcome lone = RunProgram(alone.filePath("k360"), {}, home.path(), {{"K360_DEMO", "1"}}, folder.path());
+    EXPECT_EQ(lone.exitCode, 1);
+    EXPECT_TRUE(lone.err.contains("simulated radio of its own") && lone.err.contains("nothing was opened"))
+        << lone.err.toStdString();
+    EXPECT_TRUE(radio.TakeAvailable().empty());
     EXPECT_EQ(Contents(home.path()), before);
     close(line);
 }
