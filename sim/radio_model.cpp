@@ -2,6 +2,9 @@
 
 #include "radio_frame.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 
@@ -80,8 +83,18 @@ std::vector<RadioModel::Reply> RadioModel::Receive(const uint8_t* bytes, size_t 
     return out;
 }
 
+// The fixed sequence the program sends before its link check: the radio takes
+// it as its own (it answers nothing), so it is no data for the air.
+constexpr uint8_t kFixedSequence[] = {0x24, 0x35, 0xCA, 0x01, 0x00, 0x01, 0xDB};
+
 void RadioModel::Discard(size_t count)
 {
+    if (m_passThrough && count >= sizeof kFixedSequence &&
+        std::equal(std::begin(kFixedSequence), std::end(kFixedSequence), m_pending.begin())) {
+        m_pending.erase(m_pending.begin(), m_pending.begin() + sizeof kFixedSequence);
+        m_garbage += sizeof kFixedSequence;
+        count -= sizeof kFixedSequence;
+    }
     if (m_passThrough) m_airData.insert(m_airData.end(), m_pending.begin(), m_pending.begin() + count);
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
     m_garbage += count;

@@ -69,6 +69,10 @@ const std::vector<OptionSpec>& Options()
         {"--log", "FILE", "append the lines to FILE too (reopened on SIGHUP)"},
         {"--log-max-mb", "N", "rotate the log to FILE.1 when it reaches N MiB"},
         {"--send-file", "FILE", "send FILE's bytes once the port is open"},
+        {"--count", "N", "linktest: frames per direction (default 100)"},
+        {"--size", "BYTES", "linktest: bytes per frame, 30-1024 (default 32)"},
+        {"--interval", "MS", "linktest: milliseconds between frames (default 100)"},
+        {"--both", nullptr, "linktest: B sends to A as well"},
         {"--help", nullptr, "this text (-h)"},
         {"--version", nullptr, "the version (-v)"},
     };
@@ -101,6 +105,11 @@ const std::vector<CommandSpec>& Commands()
          "direction; each line of standard input is sent, as text or hex pairs\n",
          {"--baud", "--hex", "--send-hex", "--timestamps", "--json", "--eol", "--log", "--log-max-mb",
           "--send-file"}},
+        {"linktest", "linktest A B [--count N] [--size BYTES] [--interval MS] [--both]",
+         "read both radios, then send numbered test frames from A to B over the air and count\n"
+         "what arrives: lost, corrupted, duplicated, out of order, latency, throughput; radios\n"
+         "on different channel frequencies or air baud rates are refused, nothing is sent\n",
+         {"--count", "--size", "--interval", "--both", "--baud", "--json", "--quiet"}},
     };
     return commands;
 }

@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/linktest_command.h"
 #include "radio/serial_rates.h"
 
 #include <algorithm>
@@ -139,5 +140,6 @@ int main(int argc, char** argv)
         return RunPorts(a.Has("--json"));
     }
     if (command == "monitor") return RunMonitorCommand(a);
+    if (command == "linktest") return RunLinkTestCommand(a);
     return RunBatchCommand(a);
 }
