@@ -5,7 +5,7 @@
 #include "fuzz_check.h"
 #include "platform/text.h"
 #include "radio/frames.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

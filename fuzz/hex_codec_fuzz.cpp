@@ -2,7 +2,7 @@
 // without writing past the caller's buffer, and the hex form of what was
 // parsed parses back to the same bytes.
 #include "fuzz_check.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

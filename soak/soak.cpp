@@ -15,7 +15,7 @@
 #include "echo_peer.h"
 #include "measure.h"
 #include "qt/qt_host.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

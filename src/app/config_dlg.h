@@ -5,7 +5,7 @@
 // app/ is a flat dispatch from the timer id to those functions.
 #pragma once
 
-#include "app/control.h"
+#include "platform/control.h"
 #include "app/reconnect.h"
 #include "app/resource.h"
 #include "app/view_menu.h"
@@ -14,6 +14,7 @@
 #include "ports/port_list.h"
 #include "radio/button_lock.h"
 #include "radio/frames.h"
+#include "radio/procedure_context.h"
 #include "radio/procedure_outcome.h"
 #include "serial/com_port.h"
 #include "terminal/session_log.h"
@@ -24,7 +25,7 @@
 // The reply text most recently taken by TakeReplyText (radio procedures).
 extern Text g_strReply;
 
-class CConfigDlg : public DialogProcedure
+class CConfigDlg : public DialogProcedure, public ProcedureContext
 {
   public:
     explicit CConfigDlg(WindowHost& host);
@@ -86,13 +87,13 @@ class CConfigDlg : public DialogProcedure
 
     // --- Command exchange (radio/exchange.cpp) ---
     void SendHexCommand(const char* hexText);
-    void SendFrame(const uint8_t* bytes, int count);
+    void SendFrame(const uint8_t* bytes, int count) override;
     void TakeReplyText();
     int ReplyMatches(int minimum, const char* pattern);
-    void LogAtTop(const Text& text);
+    void LogAtTop(const Text& text) override;
     bool ProbeAnswered();                          // either probe answer in g_strReply
     bool PortOpenOrTell();                         // the open-port check of the radio buttons
-    void SendRequest(const Request& request);      // SendHexCommand with a catalogue entry
+    void SendRequest(const Request& request) override; // SendHexCommand with a catalogue entry
     int ReplyMatches(const ReplyPattern& pattern); // with the pattern's minimum length
 
     // --- One radio procedure at a time (radio/procedure_lock.cpp) ---
@@ -104,8 +105,21 @@ class CConfigDlg : public DialogProcedure
     void SetOutcomeObserver(OutcomeObserver observer) { m_outcomes.SetObserver(std::move(observer)); }
     const ProcedureOutcome& LastOutcome() const { return m_outcomes.Last(); }
     // The steps' judgements, as the steps make them.
-    void NoteStep(Step step, Verdict verdict, int index = 0) { m_outcomes.Note(step, verdict, index); }
-    RadioValues& OutcomeValues() { return m_outcomes.Values(); }
+    void NoteStep(Step step, Verdict verdict, int index = 0) override { m_outcomes.Note(step, verdict, index); }
+    RadioValues& OutcomeValues() override { return m_outcomes.Values(); }
+
+    // --- The rest of the procedures' context (radio/procedure_context.h; radio/exchange.cpp) ---
+    const Text& TakeReply() override;
+    void ForgetReceived() override { m_strRx.Empty(); }
+    void ArmTimer(unsigned id, unsigned ms) override { m_host.SetTimer(id, ms); }
+    void KillTimer(unsigned id) override { m_host.KillTimer(id); }
+    Control& ChannelSelector() override { return m_cboChannel; }
+    Control& AirBaudSelector() override { return m_cboAirBaud; }
+    Control& FrequencyBox(int channel) override { return m_editFreq[channel - 1]; }
+    Text& FrequencyText(int channel) override { return m_strFreq[channel - 1]; }
+    double& FrequencyMhz(int channel) override { return m_dFreq[channel - 1]; }
+    void EnableSetButtonAfter() override { EnableRadioButton(m_btnSet, true); }
+    void EndProcedure() override;
     void EnableRadioButton(Control& button, bool enable); // kept until the procedure ends
 
     // --- Link establishment (radio/link.cpp): timers 2-9 ---

@@ -4,7 +4,7 @@
 #include "cli/report.h"
 #include "platform/encoding.h"
 #include "platform/serial_line.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <cctype>
 #include <chrono>

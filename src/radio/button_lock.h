@@ -6,7 +6,7 @@
 // ends, so the buttons end in the state the procedure gives them.
 #pragma once
 
-#include "app/control.h"
+#include "platform/control.h"
 
 #include <array>
 #include <cstddef>

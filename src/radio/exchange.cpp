@@ -3,7 +3,7 @@
 // pattern in it, and log the outcome at the top of the receive view.
 #include "app/config_dlg.h"
 #include "radio/reply_judging.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 namespace
 {
@@ -35,6 +35,12 @@ void CConfigDlg::SendFrame(const uint8_t* bytes, int count)
     m_nTxBytes = AddWrapping(m_nTxBytes, count);
     ShowCounter(m_lblTxFrames, m_nTxFrames);
     ShowCounter(m_lblTxBytes, m_nTxBytes);
+}
+
+const Text& CConfigDlg::TakeReply()
+{
+    TakeReplyText();
+    return g_strReply;
 }
 
 void CConfigDlg::TakeReplyText()

@@ -1,6 +1,6 @@
 #include "radio/frames.h"
 
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <cmath>
 

@@ -18,6 +18,13 @@ void CConfigDlg::EndRadioProcedure(Ending ending)
     m_outcomes.End(ending);
 }
 
+void CConfigDlg::EndProcedure()
+{
+    m_bRadioBusy = 0;
+    m_strRx.Empty();
+    EndRadioProcedure();
+}
+
 bool CConfigDlg::RadioProcedureRunning() const
 {
     return m_radioLock.Running();

@@ -4,7 +4,8 @@
 // judges the reply window its predecessor opened (taking the received text),
 // logs the outcome, sends its own request and arms the next step with the
 // reply window, emptying what arrived before the send. A chain is a table of
-// such steps run by one engine (radio/step_engine.cpp); link establishment,
+// such steps run by one engine (RunChainStep, radio/step_engine.cpp) on the
+// procedures' context (radio/procedure_context.h); link establishment,
 // which branches on what it finds, is written out in radio/link.cpp with the
 // same timings, and each setting command is one result step of the table in
 // radio/setting_commands.cpp.
@@ -36,7 +37,7 @@ inline constexpr unsigned kReadStartTimer = 13; // the read's first step
 inline constexpr unsigned kReadBackTimer = 16;  // judges the frequencies: also programming's read-back
 inline constexpr unsigned kProgramStartTimer = 28;
 
-class CConfigDlg;
+class ProcedureContext;
 
 // One step of a chain. judge(dlg, judged) judges the window (nullptr: none);
 // then the step sends its request, or programs channel `programs`, or sends
@@ -44,25 +45,25 @@ class CConfigDlg;
 // `window` (next 0: the procedure ends here).
 struct ChainStep {
     unsigned timer;
-    void (*judge)(CConfigDlg&, int judged);
+    void (*judge)(ProcedureContext&, int judged);
     int judged;
     const Request* request;
     int programs;
-    void (*after)(CConfigDlg&);
+    void (*after)(ProcedureContext&);
     unsigned next;
     unsigned window;
 };
 
-// The judges and extras the chains use (radio/read_settings.cpp, radio/program_frequencies.cpp).
+// The judges and extras the chains use (radio/chain_steps.cpp).
 namespace chain
 {
-void JudgeProbe(CConfigDlg& dlg, int);
-void JudgeChannel(CConfigDlg& dlg, int);
-void JudgeFrequencies(CConfigDlg& dlg, int);
-void JudgeAirBaud(CConfigDlg& dlg, int);
-void JudgeProgrammed(CConfigDlg& dlg, int channel);
-void ProgramChannel(CConfigDlg& dlg, int channel); // builds and sends the channel's frame
-void EnableSetButton(CConfigDlg& dlg);
+void JudgeProbe(ProcedureContext& context, int);
+void JudgeChannel(ProcedureContext& context, int);
+void JudgeFrequencies(ProcedureContext& context, int);
+void JudgeAirBaud(ProcedureContext& context, int);
+void JudgeProgrammed(ProcedureContext& context, int channel);
+void ProgramChannel(ProcedureContext& context, int channel); // builds and sends the channel's frame
+void EnableSetButton(ProcedureContext& context);
 } // namespace chain
 
 // Reading the settings: probe, current channel, eight frequencies, air baud rate.
@@ -90,6 +91,9 @@ inline constexpr ChainStep kProgramSteps[] = {
     {37, chain::JudgeProgrammed, 8, &request::kReadFrequencies, 0, chain::EnableSetButton, kReadBackTimer,
      kReplyWindow},
 };
+
+// Runs the chain step of timer id (nothing for an id no chain has).
+void RunChainStep(ProcedureContext& context, unsigned id);
 
 // The step of either chain with this timer; nullptr for none.
 constexpr const ChainStep* FindChainStep(unsigned timer)

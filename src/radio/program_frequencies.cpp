@@ -1,7 +1,8 @@
-// Programming the eight channel frequencies (button 1029, the chain
-// kProgramSteps): validate every box, save the texts as typed, send one frame
-// per channel a reply window apart, log each acknowledgement, then read the
-// frequencies back through the read's last two steps.
+// Programming the eight channel frequencies (button 1029): validate every
+// box, save the texts as typed, then the chain kProgramSteps
+// (radio/chain_steps.cpp) sends one frame per channel a reply window apart,
+// logs each acknowledgement and reads the frequencies back through the read's
+// last two steps.
 #include "app/config_dlg.h"
 #include "radio/procedure_steps.h"
 
@@ -15,42 +16,7 @@ Text Channel(int k, const char* rest)
     return Ui(std::to_string(k) + rest);
 }
 
-// The last channel's lines stand apart from the read-back block above them.
-Text ChannelResult(int k, bool acknowledged)
-{
-    const Text line = Channel(k, acknowledged ? "通道频率设置成功\r\n" : "通道频率设置失败\r\n");
-    return k == 8 ? Text("\r\n\r\n\r\n") + line : line;
-}
-
 } // namespace
-
-namespace chain
-{
-
-void JudgeProgrammed(CConfigDlg& dlg, int k)
-{
-    dlg.TakeReplyText();
-    const bool acknowledged = dlg.ReplyMatches(reply::kAck) != 0;
-    dlg.LogAtTop(ChannelResult(k, acknowledged));
-    dlg.NoteStep(Step::ProgramChannel, acknowledged ? Verdict::Ok : Verdict::NoReply, k);
-    if (acknowledged) dlg.OutcomeValues().programmedMhz[static_cast<size_t>(k - 1)] = dlg.m_dFreq[k - 1];
-}
-
-// The frame carries the frequency brought down to the 25 kHz grid, and that
-// value becomes the channel's.
-void ProgramChannel(CConfigDlg& dlg, int k)
-{
-    const FrequencyFrame frame = BuildFrequencyFrame(k, dlg.m_dFreq[k - 1]);
-    dlg.m_dFreq[k - 1] = frame.snappedMhz;
-    dlg.SendFrame(frame.bytes.data(), static_cast<int>(frame.bytes.size()));
-}
-
-void EnableSetButton(CConfigDlg& dlg)
-{
-    dlg.EnableRadioButton(dlg.m_btnSet, true);
-}
-
-} // namespace chain
 
 void CConfigDlg::OnSetFrequencies()
 {

@@ -1,6 +1,6 @@
 #include "radio/reply_frame.h"
 
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 // rule is applied once, when the frame's first text enters the view.
 #include "app/config_dlg.h"
 #include "platform/encoding.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 namespace
 {

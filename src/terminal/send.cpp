@@ -1,7 +1,7 @@
 // Sending the send box once (button 1022) or periodically (check box 1016,
 // timer 10), as its own bytes or read as hex pairs.
 #include "app/config_dlg.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <algorithm>
 #include <cstdint>

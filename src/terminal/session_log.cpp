@@ -1,7 +1,7 @@
 #include "terminal/session_log.h"
 
 #include "platform/encoding.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <cerrno>
 #include <ctime>

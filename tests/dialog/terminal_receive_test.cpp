@@ -2,7 +2,7 @@
 // the accumulation and the view, with the counters shown at each frame's end.
 #include "terminal_session.h"
 
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <climits>
 

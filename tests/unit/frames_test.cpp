@@ -3,7 +3,7 @@
 #include "platform/text.h"
 #include "radio/frames.h"
 #include "radio/serial_rates.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "channel_field.h"
 #include "radio/frames.h"
 #include "radio_model.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <gtest/gtest.h>
 

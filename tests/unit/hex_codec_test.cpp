@@ -1,6 +1,6 @@
 // The hex text notation: parsing pairs into bytes and the two display forms.
 #include "platform/text.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "radio/serial_rates.h"
 #include "radio_attach.h"
 #include "radio_model.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 #include "virtual_host.h"
 
 #include <gtest/gtest.h>

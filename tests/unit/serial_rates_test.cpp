@@ -4,7 +4,7 @@
 #include "app/dialog_template.h"
 #include "app/resource.h"
 #include "radio/serial_rates.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <gtest/gtest.h>
 

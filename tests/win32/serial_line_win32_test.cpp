@@ -4,7 +4,7 @@
 // K360_TEST_PORT). Without a port the tests are skipped.
 #include "platform/serial_line.h"
 #include "radio/frames.h"
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 #include <gtest/gtest.h>
 

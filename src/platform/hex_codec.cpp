@@ -1,4 +1,4 @@
-#include "terminal/hex_codec.h"
+#include "platform/hex_codec.h"
 
 int HexDigitValue(char c)
 {
