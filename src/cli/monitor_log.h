@@ -3,7 +3,8 @@
 // request (SIGHUP, for logrotate); rotated to FILE.1 at a size, when given.
 #pragma once
 
-#include <cstdio>
+#include "platform/log_file.h"
+
 #include <string>
 
 class MonitorLog
@@ -14,10 +15,11 @@ class MonitorLog
     MonitorLog(const MonitorLog&) = delete;
     MonitorLog& operator=(const MonitorLog&) = delete;
 
-    // Opens `path` for appending (created when missing; a folder or a FIFO
-    // is refused) and writes the header. False, with Failure(), when that fails.
+    // Opens `path` for appending (created when missing; a link is replaced
+    // by a new file, a device, a FIFO or a folder refused) and writes the
+    // header. False, with Failure(), when that fails.
     bool Open(const std::string& path, long long maxBytes, std::string header);
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_file.IsOpen(); }
     // The line and its end, flushed; false, with Failure(), when the write failed.
     bool Write(const std::string& line);
     // Closes and opens the file again by its name (it may have been moved away).
@@ -29,11 +31,10 @@ class MonitorLog
     bool Rotate();
     bool Fail(const std::string& what);
 
-    std::FILE* m_file = nullptr;
+    LogFile m_file;
     std::string m_path;
     std::string m_header;
     long long m_maxBytes = 0;
     long long m_size = 0;
-    bool m_regular = false;
     std::string m_failure;
 };

@@ -1,5 +1,6 @@
 #include "cli/profile_file.h"
 
+#include "platform/encoding.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 
@@ -169,6 +170,14 @@ std::string SaveProfile(const std::string& path, const RadioSettings& settings)
             return "cannot be written";
         return {};
     }
-    if (!SaveIniFile(path, ini)) return "cannot be written";
+    FileFailure failure = FileFailure::None;
+    std::string reason;
+    if (!SaveIniFile(path, ini, &failure, &reason)) return FileFailureWords(failure, reason);
     return {};
+}
+
+std::string FileFailureWords(FileFailure failure, const std::string& systemReason)
+{
+    if (failure == FileFailure::NotAFile) return "not a file (a device, a FIFO or a folder is there); left as it was";
+    return "cannot be written (" + Cp936ToUtf8(systemReason) + ")";
 }

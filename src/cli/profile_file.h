@@ -16,6 +16,7 @@
 #pragma once
 
 #include "cli/radio_settings.h"
+#include "platform/file_calls.h"
 
 #include <string>
 
@@ -30,3 +31,5 @@ std::string LoadProfile(const std::string& path, RadioSettings& out);
 // Empty when written; otherwise what went wrong (the file is not named).
 // A missing folder is not made.
 std::string SaveProfile(const std::string& path, const RadioSettings& settings);
+// What k360ctl says of a file it could not write (after "FILE: ").
+std::string FileFailureWords(FileFailure failure, const std::string& systemReason);

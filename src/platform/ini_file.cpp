@@ -204,10 +204,15 @@ IniLoad LoadIniFile(const std::string& path, IniText& out)
     return IniLoad::Read;
 }
 
-bool SaveIniFile(const std::string& path, const IniText& text)
+bool SaveIniFile(const std::string& path, const IniText& text, FileFailure* failure, std::string* systemReason)
 {
     StdioFile file;
-    if (!file.Open(path, StdioFile::WriteTruncate)) return false;
-    file.Write(text.Bytes());
-    return file.Close();
+    bool saved = file.Open(path, StdioFile::WriteTruncate);
+    if (saved) {
+        file.Write(text.Bytes());
+        saved = file.Close();
+    }
+    if (failure != nullptr) *failure = file.LastFailure();
+    if (systemReason != nullptr) *systemReason = file.SystemReason();
+    return saved;
 }

@@ -19,6 +19,8 @@
 // another version or another part of the program wrote stays.
 #pragma once
 
+#include "platform/file_calls.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,5 +87,6 @@ enum class IniLoad {
 };
 IniLoad LoadIniFile(const std::string& path, IniText& out);
 // Whole or not at all, as every file of the program is saved: true when the
-// file now holds the text; on false it is unchanged.
-bool SaveIniFile(const std::string& path, const IniText& text);
+// file now holds the text; on false it is unchanged, and why is given where asked.
+bool SaveIniFile(const std::string& path, const IniText& text, FileFailure* failure = nullptr,
+                 std::string* systemReason = nullptr);

@@ -1,35 +1,11 @@
 #include "platform/stdio_file.h"
 
-#include <random>
+#include "platform/file_beside.h"
 
 namespace
 {
 
 constexpr size_t kChunk = 64 * 1024;
-constexpr int kNameAttempts = 16;
-constexpr const char* kSeparators = "/\\"; // a Windows path may use either
-
-// A name in the file's own folder, so that the replace stays one step on one
-// file system; hidden, so that a left-over after a crash does not show.
-std::string TempNameBeside(const std::string& path)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-    const size_t slash = path.find_last_of(kSeparators);
-    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = path.substr(0, nameAt) + "." + path.substr(nameAt) + ".";
-    for (int i = 0; i < 8; ++i)
-        name += kLetters[pick(random)];
-    return name + ".tmp";
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of(kSeparators);
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
 
 } // namespace
 
@@ -48,18 +24,26 @@ bool StdioFile::Open(const std::string& path, Mode mode)
     m_readAt = 0;
     m_readEnd = false;
     m_failed = false;
-    m_writing = mode == WriteTruncate;
+    m_failure = Failure::None;
+    m_systemReason.clear();
+    m_writing = mode == WriteTruncate || mode == WriteBinary;
+    m_binary = mode == WriteBinary;
     if (m_writing) {
-        for (int attempt = 0; attempt < kNameAttempts && m_handle < 0; ++attempt) {
-            m_tempPath = TempNameBeside(path);
-            m_handle = m_calls.createNew(m_tempPath);
-        }
-        return m_handle >= 0;
+        if (m_calls.kindAt(path) == PathKind::Other) return Fail(Failure::NotAFile);
+        m_handle = CreateBeside(m_calls, path, m_tempPath);
+        return m_handle >= 0 || Fail(Failure::System);
     }
     m_handle = m_calls.openRead(path);
     if (m_handle < 0 && mode == ReadCreate && m_calls.createIfMissing(path))
         m_handle = m_calls.openRead(path);
-    return m_handle >= 0;
+    return m_handle >= 0 || Fail(Failure::System);
+}
+
+bool StdioFile::Fail(Failure failure)
+{
+    m_failure = failure;
+    if (failure == Failure::System) m_systemReason = m_calls.lastErrorText();
+    return false;
 }
 
 bool StdioFile::FillReadBuffer()
@@ -101,11 +85,14 @@ bool StdioFile::ReadString(Text& line)
 void StdioFile::Write(const Text& bytes)
 {
     if (m_handle < 0 || !m_writing || m_failed) return;
-    for (const char c : bytes.bytes()) {
-        if (c == '\n') m_buffer.push_back('\r');
-        m_buffer.push_back(c);
-    }
-    if (m_buffer.size() >= kChunk && !WritePending()) m_failed = true;
+    if (m_binary)
+        m_buffer += bytes.bytes();
+    else
+        for (const char c : bytes.bytes()) {
+            if (c == '\n') m_buffer.push_back('\r');
+            m_buffer.push_back(c);
+        }
+    if (m_buffer.size() >= kChunk && !WritePending()) m_failed = !Fail(Failure::System);
 }
 
 bool StdioFile::WritePending()
@@ -122,10 +109,14 @@ bool StdioFile::WritePending()
 
 bool StdioFile::Commit()
 {
-    if (m_failed || !WritePending() || !m_calls.flushToDisk(m_handle)) return false;
+    if (m_failed) return false; // its reason was taken when it failed
+    if (!WritePending() || !m_calls.flushToDisk(m_handle)) return Fail(Failure::System);
     const int handle = m_handle;
     m_handle = -1;
-    if (!m_calls.close(handle) || !m_calls.replace(m_tempPath, m_path)) return false;
+    if (!m_calls.close(handle)) return Fail(Failure::System);
+    // Looked at again: something may have taken the name since the open.
+    if (m_calls.kindAt(m_path) == PathKind::Other) return Fail(Failure::NotAFile);
+    if (!m_calls.replace(m_tempPath, m_path)) return Fail(Failure::System);
     // The new file is in place; only its survival across a power cut is left.
     (void)m_calls.flushFolder(FolderOf(m_path));
     return true;

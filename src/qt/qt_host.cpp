@@ -2,6 +2,7 @@
 
 #include "app/dialog_template.h"
 #include "qt/about_window.h"
+#include "platform/stdio_file.h"
 #include "qt/box_style.h"
 #include "qt/delivery_mailbox.h"
 #include "qt/dialog_builder.h"
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -775,8 +777,16 @@ QImage QtHost::Screenshot() const
     return m_window ? m_window->grab().toImage() : QImage();
 }
 
+// Encoded in memory and saved as every file of the program is: whole, and
+// only as a regular file (QImage::save would write through a link or into a device).
 bool QtHost::SaveScreenshot(const std::string& path) const
 {
     const QImage image = Screenshot();
-    return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    StdioFile file;
+    if (!file.Open(path, StdioFile::WriteBinary)) return false;
+    file.Write(Text(std::string_view(png.constData(), static_cast<size_t>(png.size()))));
+    return file.Close();
 }

@@ -1,11 +1,10 @@
 #include "terminal/session_log.h"
 
+#include "app/save_failure_text.h"
 #include "platform/encoding.h"
 #include "platform/hex_codec.h"
 
-#include <cerrno>
 #include <ctime>
-#include <system_error>
 
 namespace
 {
@@ -32,12 +31,6 @@ std::string OneLine(const Text& cp936)
     for (char& c : utf8)
         if (c == '\r' || c == '\n') c = ' ';
     return utf8;
-}
-
-// The system's text for an error, in the dialog's code page.
-Text SystemText(int error)
-{
-    return Text(Utf8ToCp936(std::generic_category().message(error)));
 }
 
 const char* Tag(LogEntry kind)
@@ -93,18 +86,14 @@ bool SessionLog::Start(const std::string& path, Text& why)
     Stop();
     m_failure.Empty();
     m_lastAt.reset();
-    m_file = std::fopen(path.c_str(), "wb");
-    if (m_file == nullptr) {
-        why = SystemText(errno);
-        return false;
-    }
-    return true;
+    if (m_file.Open(path, LogFile::Start::New)) return true;
+    why = SaveFailureText(m_file.LastFailure(), m_file.SystemReason());
+    return false;
 }
 
 void SessionLog::Stop()
 {
-    if (m_file != nullptr) std::fclose(m_file);
-    m_file = nullptr;
+    m_file.Close();
 }
 
 bool SessionLog::Frame(int64_t atMs, LogEntry direction, const uint8_t* bytes, size_t count)
@@ -119,17 +108,14 @@ bool SessionLog::Line(int64_t atMs, const Text& cp936)
 
 bool SessionLog::Write(int64_t atMs, LogEntry kind, std::string_view payload)
 {
-    if (m_file == nullptr) return false;
+    if (!m_file.IsOpen()) return false;
     const int64_t gap = m_lastAt ? atMs - *m_lastAt : 0;
     m_lastAt = atMs;
     const std::string line = SessionLogLine(atMs, gap, kind, payload) + "\r\n";
-    // Flushed at once: a log is read for what happened right before a crash.
-    errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), m_file) == line.size() && std::fflush(m_file) == 0)
-        return true;
-    m_failure = SystemText(errno != 0 ? errno : EIO);
+    // Unbuffered: a log is read for what happened right before a crash.
+    if (m_file.Write(line)) return true;
+    m_failure = Text(m_file.SystemReason());
     // A file that failed once may hold half a line: nothing more goes in.
-    std::fclose(m_file);
-    m_file = nullptr;
+    m_file.Close();
     return false;
 }

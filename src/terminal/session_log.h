@@ -12,10 +12,10 @@
 // exactly.
 #pragma once
 
+#include "platform/log_file.h"
 #include "platform/text.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +37,12 @@ class SessionLog
     SessionLog(const SessionLog&) = delete;
     SessionLog& operator=(const SessionLog&) = delete;
 
-    // Starts a new file at path (an existing one is replaced). False, with
-    // the system's reason in `why`, when it cannot be made.
+    // Starts a new file at path (an existing file or link is replaced; a
+    // device, a FIFO or a folder is not). False, with the reason in `why`,
+    // when it cannot be made.
     bool Start(const std::string& path, Text& why);
     void Stop();
-    bool Active() const { return m_file != nullptr; }
+    bool Active() const { return m_file.IsOpen(); }
 
     // Each writes and flushes one line. False when that failed: the log has
     // then stopped, and Failure() says why.
@@ -52,7 +53,7 @@ class SessionLog
   private:
     bool Write(int64_t atMs, LogEntry kind, std::string_view payload);
 
-    std::FILE* m_file = nullptr;
+    LogFile m_file;
     std::optional<int64_t> m_lastAt;
     Text m_failure; // CP936
 };

@@ -4,6 +4,7 @@
 // path changes: the frame times and the log only watch it.
 #include "app/config_dlg.h"
 
+#include "app/save_failure_text.h"
 #include "platform/encoding.h"
 #include "platform/stdio_file.h"
 
@@ -65,7 +66,8 @@ void CConfigDlg::OnSaveView()
         file.Write(ViewTextForFile(m_viewRx.GetWindowText()));
         saved = file.Close();
     }
-    if (!saved) Host().MessageBox(Ui("无法保存接收区到此文件"));
+    if (!saved)
+        Host().MessageBox(Ui("无法保存接收区到此文件：") + SaveFailureText(file.LastFailure(), file.SystemReason()));
 }
 
 void CConfigDlg::OnStartLog()

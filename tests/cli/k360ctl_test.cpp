@@ -10,6 +10,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 
 namespace
@@ -217,6 +219,50 @@ TEST_F(K360ctl, DiffStatusSaysEqualDiffersOrFailed)
     ASSERT_EQ(lines.size(), 2u) << json.out;
     EXPECT_EQ(lines[0], nlohmann::json::parse(R"({"port":"COM2","ok":true,"result":"differs","differences":)"
                                               R"([{"field":"channel","radio":5,"profile":2}]})"));
+}
+
+// A save writes only a regular file of its own: a device node at the path is
+// refused and left as it was (renaming over /dev/full used to replace it), a
+// link is replaced rather than written through, and a missing folder is an
+// error, not made. (FIFOs and folders: the file's own tests.)
+TEST_F(K360ctl, SaveWritesOnlyARegularFileOfItsOwn)
+{
+    namespace fs = std::filesystem;
+    Radio(1);
+    const std::string device = home + "/full", fifo = home + "/fifo";
+    ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << "the tests run as root";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notAFile = "not a file (a device, a FIFO or a folder is there); left as it was";
+    const struct {
+        std::string path;
+        std::string error;
+    } refused[] = {
+        {device, notAFile},
+        {home + "/missing/radio.ini", "cannot be written (No such file or directory)"},
+    };
+    for (const auto& c : refused) {
+        const CtlRun run = RunCtl({"save", "COM1", c.path}, home);
+        EXPECT_EQ(run.status, 1) << c.path;
+        EXPECT_NE(run.err.find(c.path + ": " + c.error), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << c.path;
+    }
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_FALSE(fs::exists(home + "/missing"));
+
+    const std::string theirs = home + "/theirs.ini", link = home + "/link.ini";
+    std::ofstream(theirs) << "theirs\n";
+    fs::create_symlink(theirs, link);
+    const CtlRun run = RunCtl({"save", "COM1", link}, home);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_NE(ReadFile(link).find("[frequencies_mhz]\nchannel_1=463.1250\n"), std::string::npos) << ReadFile(link);
+    EXPECT_EQ(ReadFile(theirs), "theirs\n");
+
+    // The monitor's log follows the same rule, before the port is touched.
+    const CtlRun monitor = RunCtl({"monitor", "COM1", "--log", fifo}, home);
+    EXPECT_EQ(monitor.status, 2);
+    EXPECT_NE(monitor.err.find(fifo + ": " + notAFile), std::string::npos) << monitor.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(K360ctl, AWrongProfileNamesTheFieldAndSendsNothing)

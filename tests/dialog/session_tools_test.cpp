@@ -6,7 +6,11 @@
 
 #include "platform/encoding.h"
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -77,7 +81,7 @@ class SessionTools : public TerminalSession
         TerminalSession::SetUp();
         OpenPort();
     }
-    std::string Path(const char* name) const { return h.DataFolder() + name; }
+    std::string Path(const std::string& name) const { return h.DataFolder() + name; }
 };
 
 // Terminal traffic: frames split on 50 ms pauses whatever their timing inside,
@@ -111,30 +115,73 @@ TEST_F(SessionTools, TerminalFramesAreLoggedWithTheirGaps)
     EXPECT_EQ(Label(IDC_TX_BYTES), "5");
 }
 
-// A write that fails stops the log and is told once; the menu offers a new log.
+// A write that fails stops the log and is told once; the menu offers a new
+// log. The disk fills up here through the file size limit.
 TEST_F(SessionTools, FailedWriteIsToldOnceAndStopsTheLog)
 {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
-    host.AnswerSaveFileName("/dev/full");
+    host.AnswerSaveFileName(Path("full.log"));
     ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_START_LOG));
     EXPECT_FALSE(Entry(host, IDM_START_LOG)->enabled);
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    void (*wasSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = was;
+    full.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
     for (int i = 0; i < 3; ++i) {
         host.Click(IDC_SEND);
         PeerSends(Bytes("x"));
         host.Advance(100);
     }
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, wasSignal);
     ASSERT_EQ(host.Boxes().size(), 1u);
-    EXPECT_EQ(host.Boxes()[0].TextUtf8(), "写入会话记录失败，已停止记录：No space left on device");
+    EXPECT_EQ(host.Boxes()[0].TextUtf8(), "写入会话记录失败，已停止记录：File too large");
     EXPECT_TRUE(Entry(host, IDM_START_LOG)->enabled);
     EXPECT_FALSE(Entry(host, IDM_STOP_LOG)->enabled);
     EXPECT_EQ(Label(IDC_TX_FRAMES), "3");
+}
 
-    // A file that cannot be made at all is told at once.
-    host.AnswerSaveFileName(Path("no-such-folder/x.log"));
+// The log writes only a file of its own: a device, a FIFO or a folder in its
+// place is refused at once and left as it was (a FIFO would stop the program,
+// a device would be written), a link is replaced rather than written through,
+// a missing folder is not made.
+TEST_F(SessionTools, TheLogStartsOnlyInAFileOfItsOwn)
+{
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(Path("folder"));
+    const std::string notAFile = "无法创建记录文件：此处是设备、管道或文件夹，不是普通文件，未作改动";
+    const struct {
+        std::string path;
+        std::string box;
+    } cases[] = {
+        {"/dev/full", notAFile},
+        {Path("fifo"), notAFile},
+        {Path("folder"), notAFile},
+        {Path("no-such-folder/x.log"), "无法创建记录文件：No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        host.AnswerSaveFileName(c.path);
+        const size_t before = host.Boxes().size();
+        ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_START_LOG));
+        ASSERT_EQ(host.Boxes().size(), before + 1);
+        EXPECT_EQ(host.Boxes().back().TextUtf8(), c.box);
+        EXPECT_TRUE(Entry(host, IDM_START_LOG)->enabled);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("fifo")));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("folder")));
+    EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
+
+    std::ofstream(Path("theirs.txt")) << "theirs\n";
+    std::filesystem::create_symlink(Path("theirs.txt"), Path("link.log"));
+    host.AnswerSaveFileName(Path("link.log"));
     ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_START_LOG));
-    ASSERT_EQ(host.Boxes().size(), 2u);
-    EXPECT_EQ(host.Boxes()[1].TextUtf8(), "无法创建记录文件：No such file or directory");
-    EXPECT_TRUE(Entry(host, IDM_START_LOG)->enabled);
+    PeerSends(Bytes("x"));
+    host.Advance(100);
+    EXPECT_FALSE(std::filesystem::is_symlink(Path("link.log")));
+    EXPECT_NE(FileText(Path("link.log")).find(" RX 78"), std::string::npos);
+    EXPECT_EQ(FileText(Path("theirs.txt")), "theirs\n");
 }
 
 // The time goes before each received frame, as the frame starts; counting and
@@ -179,10 +226,23 @@ TEST_F(SessionTools, SaveViewWritesWhatTheViewShows)
 
     host.AnswerSaveFileName(std::nullopt);
     ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_SAVE_VIEW));
-    host.AnswerSaveFileName(Path("no-such-folder/view.txt"));
-    ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_SAVE_VIEW));
-    ASSERT_EQ(host.Boxes().size(), 1u);
-    EXPECT_EQ(host.Boxes()[0].TextUtf8(), "无法保存接收区到此文件");
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string box;
+    } failures[] = {
+        {Path("no-such-folder/view.txt"), "无法保存接收区到此文件：No such file or directory"},
+        {Path("fifo"), "无法保存接收区到此文件：此处是设备、管道或文件夹，不是普通文件，未作改动"},
+    };
+    for (const auto& f : failures) {
+        host.AnswerSaveFileName(f.path);
+        const size_t before = host.Boxes().size();
+        ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_SAVE_VIEW));
+        ASSERT_EQ(host.Boxes().size(), before + 1);
+        EXPECT_EQ(host.Boxes().back().TextUtf8(), f.box);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("fifo")));
+    EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
 }
 
 // What the menu offers at start: everything off, stop not yet possible;

@@ -1,6 +1,8 @@
 // The file calls of the text-mode file with open/read/write/fsync/rename.
 #include "platform/file_calls.h"
 
+#include "platform/posix/errno_text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -40,19 +42,42 @@ int OpenRegularFile(const std::string& path)
     return fd;
 }
 
+PathKind KindAt(const std::string& path)
+{
+    struct stat st {
+    };
+    if (::lstat(path.c_str(), &st) != 0) return PathKind::Missing;
+    if (S_ISLNK(st.st_mode)) return PathKind::Link;
+    return S_ISREG(st.st_mode) ? PathKind::File : PathKind::Other;
+}
+
 } // namespace
 
 FileCalls SystemFileCalls()
 {
     FileCalls calls;
+    calls.kindAt = KindAt;
     calls.openRead = [](const std::string& path) { return OpenRegularFile(path); };
+    // O_EXCL makes the create refuse any link, so a dangling one cannot
+    // create its target elsewhere; what is there already is left alone.
     calls.createIfMissing = [](const std::string& path) {
-        const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_NONBLOCK);
-        if (fd < 0) return false;
-        ::close(fd);
-        return true;
+        const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK);
+        if (fd >= 0) return ::close(fd), true;
+        return errno == EEXIST;
     };
     calls.createNew = [](const std::string& path) { return OpenFile(path, O_WRONLY | O_CREAT | O_EXCL); };
+    calls.openAppend = [](const std::string& path) {
+        const int fd = OpenFile(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) return -1;
+        struct stat st {
+        };
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            errno = EINVAL;
+            return -1;
+        }
+        return fd;
+    };
     calls.read = [](int fd, char* buffer, unsigned long count) {
         return static_cast<long>(RetryInterrupted([&] { return ::read(fd, buffer, count); }));
     };
@@ -73,5 +98,6 @@ FileCalls SystemFileCalls()
         ::close(fd);
         return flushed;
     };
+    calls.lastErrorText = [] { return ErrnoText(errno); };
     return calls;
 }

@@ -2,6 +2,7 @@
 // and MoveFileEx.
 #include "platform/file_calls.h"
 
+#include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_path.h"
 
 #include <windows.h>
@@ -32,19 +33,37 @@ int OpenRegularFile(const std::string& path)
     return fd;
 }
 
+// A reparse point (a symbolic link or a junction) is a link; a folder or
+// a device is never written.
+PathKind KindAt(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesW(PathFromUtf8(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Link;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return PathKind::Other;
+    return PathKind::File;
+}
+
 } // namespace
 
 FileCalls SystemFileCalls()
 {
     FileCalls calls;
+    calls.kindAt = KindAt;
     calls.openRead = [](const std::string& path) { return OpenRegularFile(path); };
+    // Only where nothing is: a link is never followed to create its target.
     calls.createIfMissing = [](const std::string& path) {
-        const int fd = OpenFile(path, _O_WRONLY | _O_CREAT);
+        if (KindAt(path) != PathKind::Missing) return true;
+        const int fd = OpenFile(path, _O_WRONLY | _O_CREAT | _O_EXCL);
         if (fd < 0) return false;
         _close(fd);
         return true;
     };
     calls.createNew = [](const std::string& path) { return OpenFile(path, _O_WRONLY | _O_CREAT | _O_EXCL); };
+    calls.openAppend = [](const std::string& path) {
+        if (KindAt(path) != PathKind::File) return -1;
+        return OpenFile(path, _O_WRONLY | _O_APPEND);
+    };
     calls.read = [](int fd, char* buffer, unsigned long count) {
         return static_cast<long>(_read(fd, buffer, static_cast<unsigned>(count)));
     };
@@ -61,5 +80,6 @@ FileCalls SystemFileCalls()
     };
     calls.remove = [](const std::string& path) { return DeleteFileW(PathFromUtf8(path).c_str()) != 0; };
     calls.flushFolder = [](const std::string&) { return true; };
+    calls.lastErrorText = [] { return SystemErrorText(GetLastError()); };
     return calls;
 }

@@ -1,0 +1,7 @@
+#include "app/save_failure_text.h"
+
+Text SaveFailureText(FileFailure failure, const std::string& systemReason)
+{
+    if (failure == FileFailure::NotAFile) return Ui("此处是设备、管道或文件夹，不是普通文件，未作改动");
+    return Text(systemReason);
+}
