@@ -12,11 +12,13 @@ namespace
 
 constexpr int kWriteBufferSize = 2048;
 
-// "此串口不可用", and when the system refused this user or another program
-// has the port, a second line with the reason and what to do about it.
+// "此串口不可用", and when the port was refused for a reason the user can act
+// on (the system refused this user, another program has the port, it is the
+// system's console), a second line with the reason and what to do about it.
 Text PortUnavailableText(const LineError& why)
 {
     Text text = Ui("此串口不可用");
+    if (why.systemConsole) return text + Ui("\n这是本机的系统控制台，程序不会打开它，也不会向它发送任何数据。");
     if (why.heldElsewhere) return text + Ui("\n此串口正被其他程序使用，请先在那个程序中关闭它。");
     if (!why.accessDenied) return text;
     if (!why.deviceGroup.empty() && !why.inDeviceGroup) {

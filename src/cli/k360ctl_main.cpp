@@ -35,6 +35,11 @@ bool Ports(const Arguments& a, size_t first, std::vector<PortSpec>& out, size_t 
         if (a.words.size() > first) return UsageError("--all takes no port names", a.command), false;
         out = AllPortSpecs();
         if (out.empty()) return UsageError("there are no ports"), false;
+        // The machine's console is never among them: say what was taken.
+        std::string taken;
+        for (int n : out)
+            taken += (taken.empty() ? "COM" : ", COM") + std::to_string(n);
+        std::fprintf(stderr, "k360ctl: --all takes %s\n", taken.c_str());
         return true;
     }
     for (size_t i = first; i < last; ++i) {

@@ -5,8 +5,10 @@
 //    number is the link's even while its target is missing (the port is then
 //    not listed, and opening it fails as for a missing device);
 // 2. the machine's serial devices in the tty class that have a driver
-//    (phantom 8250 ports left out): ttyS<k> is COM<k+1>; USB, ACM and the
-//    rest take the lowest free numbers in name order; numbers taken by 1 are not reused.
+//    (phantom 8250 ports left out): ttyS<k> is always COM<k+1> (a link with
+//    that number shadows it); USB, ACM and the rest take the lowest free
+//    numbers in name order; numbers taken by 1 are not reused. A system
+//    console is never listed under any number.
 // On Windows the ports are the values of the system's SERIALCOMM key, each
 // under its own COM number, and COMn is the device \\.\COMn; the roots are
 // not used there.
@@ -28,6 +30,7 @@ struct PortNamespaceRoots {
     std::string portsFolder; // with or without trailing '/'
     std::string sysClassTty = "/sys/class/tty";
     std::string dev = "/dev";
+    std::string procConsoles = "/proc/consoles"; // which terminals are the system's console
 };
 
 // Whether the port selector offers COMn: on Linux COM1 to COM9; on Windows
@@ -38,7 +41,9 @@ bool OfferedInSelector(int number);
 PortNamespaceRoots DefaultPortRoots();
 
 // All ports in enumeration order. False when the enumeration cannot run at all
-// (the tty class cannot be read): the "key cannot be opened" case.
+// (the tty class cannot be read): the "key cannot be opened" case. A terminal
+// that is a system console is never among them, under any name; its number
+// stays its own.
 bool EnumerateSerialPorts(const PortNamespaceRoots& roots, std::vector<SerialPortName>& out);
 
 // The device behind COMn (a link's target, present or not), or an empty text

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/monotonic_time.h"
+#include "platform/port_names.h"
 
 #include <atomic>
 #include <cstddef>
@@ -59,6 +60,8 @@ struct LineError {
     bool inDeviceGroup = false;
     // Opening was refused because another program has the port open.
     bool heldElsewhere = false;
+    // The device is a system console: never opened, whatever name reaches it.
+    bool systemConsole = false;
 };
 
 const LineError& LastLineError();
@@ -176,5 +179,8 @@ class SerialLine
 
 // Opens a serial device of the system exclusively and sets it raw.
 // nullptr, with LastLineError() saying why, when it does not exist, is not a
-// terminal, cannot be opened or another holder has it.
+// terminal, is a system console, cannot be opened or another holder has it.
+// The consoles are those the roots' sysfs and console list name (the
+// machine's own when not given).
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath);
+std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath, const PortNamespaceRoots& roots);

@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -139,7 +140,8 @@ class OpenClose : public ::testing::Test
         // The selector lists the links only: the machine's own ports stay out.
         fs::create_directories(m_root / "sys");
         fs::create_directories(m_root / "dev");
-        m_roots = {m_ports.string(), (m_root / "sys").string(), (m_root / "dev").string()};
+        m_roots = {m_ports.string(), (m_root / "sys").string(), (m_root / "dev").string(),
+                   (m_root / "consoles").string()};
     }
     void TearDown() override
     {
@@ -409,7 +411,7 @@ class MachinePort : public OpenClose
     void UseTestNamespace(Session& s) const
     {
         s.dlg.m_comPort.SetLineOpener(
-            [roots = m_roots](int n) { return OpenSerialDevice(DevicePathForPort(n, roots)); });
+            [roots = m_roots](int n) { return OpenSerialDevice(DevicePathForPort(n, roots), roots); });
     }
     std::vector<std::string> BoxTexts(const Session& s) const
     {
@@ -444,6 +446,33 @@ TEST_F(MachinePort, ALinkToNothingUsableIsAnUnavailablePort)
         EXPECT_EQ(BoxTexts(s), std::vector<std::string>{"此串口不可用"});
         EXPECT_FALSE(s.dlg.m_comPort.HasPort());
         ExpectClosedState(s);
+    }
+    EXPECT_TRUE(m_machine.TakeAvailable().empty());
+}
+
+// The machine's console is its serial port (as /proc/consoles says): it is
+// not in the selector, and neither its number nor a link that names it opens
+// it; the box says why. Not a byte reaches it.
+TEST_F(MachinePort, TheSystemConsoleIsNeitherListedNorOpened)
+{
+    struct stat st {
+    };
+    ASSERT_EQ(stat(m_machine.SlavePath().c_str(), &st), 0);
+    std::ofstream(m_roots.procConsoles) << "ttyS0                -W- (EC p a)    " << major(st.st_rdev) << ":"
+                                        << minor(st.st_rdev) << "\n";
+    Attach(3);
+    for (const char* item : {"COM1", "COM2"}) {
+        SCOPED_TRACE(item);
+        if (item == std::string("COM2")) fs::create_symlink(m_root / "dev" / "ttyS0", m_ports / "COM2");
+        Session s(m_roots);
+        UseTestNamespace(s);
+        EXPECT_EQ(s.host.ItemsUtf8(IDC_PORT), std::vector<std::string>{"COM3"});
+        s.Pick(item);
+        s.host.Click(IDC_OPEN_CLOSE);
+        EXPECT_EQ(BoxTexts(s).back(), "此串口不可用\n这是本机的系统控制台，程序不会打开它，也不会向它发送任何数据。");
+        EXPECT_FALSE(s.dlg.m_comPort.HasPort());
+        ExpectClosedState(s);
+        s.host.Advance(5000);
     }
     EXPECT_TRUE(m_machine.TakeAvailable().empty());
 }

@@ -9,8 +9,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -115,6 +117,7 @@ TEST_F(SessionTools, TerminalFramesAreLoggedWithTheirGaps)
     EXPECT_EQ(Label(IDC_TX_BYTES), "5");
 }
 
+#ifndef _WIN32
 // A write that fails stops the log and is told once; the menu offers a new
 // log. The disk fills up here through the file size limit.
 TEST_F(SessionTools, FailedWriteIsToldOnceAndStopsTheLog)
@@ -184,6 +187,8 @@ TEST_F(SessionTools, TheLogStartsOnlyInAFileOfItsOwn)
     EXPECT_EQ(FileText(Path("theirs.txt")), "theirs\n");
 }
 
+#endif
+
 // The time goes before each received frame, as the frame starts; counting and
 // the frames themselves are as without it, and turning it off ends it.
 TEST_F(SessionTools, FrameTimesGoBeforeEachFrame)
@@ -226,22 +231,26 @@ TEST_F(SessionTools, SaveViewWritesWhatTheViewShows)
 
     host.AnswerSaveFileName(std::nullopt);
     ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_SAVE_VIEW));
-    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(Path("folder"));
     const struct {
         std::string path;
         std::string box;
     } failures[] = {
+#ifdef _WIN32
+        {Path("no-such-folder/view.txt"), "无法保存接收区到此文件："}, // and the system's words
+#else
         {Path("no-such-folder/view.txt"), "无法保存接收区到此文件：No such file or directory"},
-        {Path("fifo"), "无法保存接收区到此文件：此处是设备、管道或文件夹，不是普通文件，未作改动"},
+#endif
+        {Path("folder"), "无法保存接收区到此文件：此处是设备、管道或文件夹，不是普通文件，未作改动"},
     };
     for (const auto& f : failures) {
         host.AnswerSaveFileName(f.path);
         const size_t before = host.Boxes().size();
         ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_SAVE_VIEW));
         ASSERT_EQ(host.Boxes().size(), before + 1);
-        EXPECT_EQ(host.Boxes().back().TextUtf8(), f.box);
+        EXPECT_EQ(host.Boxes().back().TextUtf8().substr(0, f.box.size()), f.box);
     }
-    EXPECT_TRUE(std::filesystem::is_fifo(Path("fifo")));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("folder")));
     EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
 }
 

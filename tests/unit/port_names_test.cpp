@@ -1,10 +1,13 @@
 // The port namespace over a temporary ports folder and a fake sysfs tree.
 #include "platform/port_names.h"
+#include "platform/serial_line.h"
 #include "pty.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -34,6 +37,7 @@ class PortNamespace : public ::testing::Test
         m_roots.portsFolder = (m_root / "ports").string();
         m_roots.sysClassTty = (m_root / "sys").string();
         m_roots.dev = (m_root / "dev").string();
+        m_roots.procConsoles = (m_root / "consoles").string();
         ASSERT_FALSE(m_pty.SlavePath().empty());
     }
     void TearDown() override { fs::remove_all(m_root); }
@@ -116,15 +120,17 @@ TEST_F(PortNamespace, LinksAndMachineDevicesShareOneNumbering)
     EXPECT_EQ(DevicePathForPort(9, m_roots), (m_root / "gone").string());
 }
 
-TEST_F(PortNamespace, LinkTakesANumberAndADeviceFromTheMachine)
+// ttyS0 is COM1 whatever the links do: a link COM1 shadows it rather than
+// pushing it to another number, which a remembered "COM2" would then find.
+TEST_F(PortNamespace, AMachinePortKeepsItsNumberAndALinkShadowsIt)
 {
     TypicalMachine();
     Link("COM1", m_pty.SlavePath()); // holds ttyS0's own number
     Link("COM7", Dev("ttyUSB0"));    // names the USB adapter under a chosen number
-    // ttyS0 joins the rest: ttyACM0 takes 2, ttyS0 3; ttyUSB0 is only COM7.
-    const std::map<int, std::string> expected = {
-        {1, m_pty.SlavePath()}, {2, Dev("ttyACM0")}, {3, Dev("ttyS0")}, {7, Dev("ttyUSB0")}};
+    // ttyS0 is not listed (its number is the link's); ttyUSB0 is only COM7.
+    const std::map<int, std::string> expected = {{1, m_pty.SlavePath()}, {2, Dev("ttyACM0")}, {7, Dev("ttyUSB0")}};
     EXPECT_EQ(Enumerate(), expected);
+    EXPECT_EQ(DevicePathForPort(3, m_roots), "");
 }
 
 TEST_F(PortNamespace, AMachineTerminalThatALinkNamesIsListedOnce)
@@ -140,16 +146,58 @@ TEST_F(PortNamespace, AMachineTerminalThatALinkNamesIsListedOnce)
 TEST_F(PortNamespace, ADanglingLinkKeepsItsNumberFromTheMachine)
 {
     // The device of COM1 is gone (a simulator that exited, an adapter
-    // unplugged): COM1 must not become the machine's ttyS0.
+    // unplugged): COM1 must not become the machine's ttyS0, nor ttyS0 COM2.
     TypicalMachine();
     Link("COM1", m_root / "gone");
     Link("COM7", m_root / "dev" / "ttyUSB9"); // an adapter that was linked, then unplugged
     Tty("ttyUSB9", true, nullptr, /*node=*/false);
-    const std::map<int, std::string> expected = {{2, Dev("ttyACM0")}, {3, Dev("ttyS0")}, {4, Dev("ttyUSB0")}};
+    const std::map<int, std::string> expected = {{2, Dev("ttyACM0")}, {3, Dev("ttyUSB0")}};
     EXPECT_EQ(Enumerate(), expected);
     EXPECT_EQ(DevicePathForPort(1, m_roots), (m_root / "gone").string());
     EXPECT_EQ(DevicePathForPort(7, m_roots), Dev("ttyUSB9"));
-    EXPECT_EQ(DevicePathForPort(3, m_roots), Dev("ttyS0"));
+}
+
+// "maj:min" of a device node, as the kernel writes it.
+std::string DeviceNumber(const std::string& path)
+{
+    struct stat st {
+    };
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+}
+
+// The machine's console is its serial port (a pty stands in for ttyS0):
+// listed under no name, its number kept from the others, and what opening
+// it by number or through a link meets is the refusal, not the device.
+TEST_F(PortNamespace, ASystemConsoleIsNeverListed)
+{
+    Pty console;
+    Tty("ttyS0", true, "4", /*node=*/false);
+    fs::create_symlink(console.SlavePath(), m_root / "dev" / "ttyS0");
+    Tty("ttyUSB0", true);
+    Link("COM5", m_root / "dev" / "ttyS0");
+    Link("COM6", m_pty.SlavePath());
+    const struct {
+        const char* how;
+        std::string consoles, active;
+    } cases[] = {
+        {"/proc/consoles", "ttyS0                -W- (EC p a)    " + DeviceNumber(console.SlavePath()) + "\n", ""},
+        {"console/active", "", "tty0 ttyS0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::ofstream(m_roots.procConsoles) << c.consoles;
+        fs::create_directories(m_root / "sys" / "console");
+        std::ofstream(m_root / "sys" / "console" / "active") << c.active;
+        std::ofstream(m_root / "sys" / "ttyS0" / "dev") << DeviceNumber(console.SlavePath()) << "\n";
+        EXPECT_EQ(Enumerate(), (std::map<int, std::string>{{2, Dev("ttyUSB0")}, {6, m_pty.SlavePath()}}));
+        EXPECT_EQ(DevicePathForPort(5, m_roots), Dev("ttyS0"));
+        for (const std::string& path : {Dev("ttyS0"), console.SlavePath(), std::string("/dev/console")}) {
+            EXPECT_EQ(OpenSerialDevice(path, m_roots), nullptr) << path;
+            EXPECT_TRUE(LastLineError().systemConsole) << path;
+        }
+        EXPECT_NE(OpenSerialDevice(m_pty.SlavePath(), m_roots), nullptr) << LastLineError().text;
+    }
 }
 
 TEST_F(PortNamespace, RestAreNumberedInNaturalNameOrder)

@@ -3,20 +3,22 @@
 // Numbers are handed out in three rounds, so that a port keeps its number
 // however the others come and go:
 //   1. links COMn in the ports folder take their own n;
-//   2. ttyS<k> takes k+1, as the PC's built-in ports are numbered, unless a
-//      link already holds it;
-//   3. every other device (and a ttyS whose number a link holds) takes the
-//      lowest free number, in name order.
+//   2. ttyS<k> is always k+1, as the PC's built-in ports are numbered; a link
+//      that holds that number shadows it (it is then not listed);
+//   3. every other device takes the lowest free number, in name order.
+// A terminal that is a system console keeps its number but is never listed.
 #include "platform/port_names.h"
 
 #include "platform/data_folder.h"
 #include "platform/posix/machine_serial_devices.h"
+#include "platform/posix/system_consoles.h"
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -109,6 +111,14 @@ bool SameFile(const std::string& a, const std::string& b)
     return !ec && ca == cb;
 }
 
+// k+1 for ttyS<k>, the number of a PC's built-in port; 0 for any other name.
+int MachinePortNumber(const std::string& name)
+{
+    if (name == "ttyS0") return 1;
+    const int k = NumberAfter(name, "ttyS");
+    return k > 0 && k < INT_MAX ? k + 1 : 0;
+}
+
 // Rules 2 and 3 over the machine's devices, around the numbers links hold.
 std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> devices,
                                                const std::vector<PortLink>& links)
@@ -119,10 +129,15 @@ std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> 
     for (const PortLink& l : links)
         taken.insert(l.port.number);
 
-    // A device a link already names is that link's port, not a second one.
+    // A device a link already names is that link's port, not a second one;
+    // a machine port's own number stays its own all the same.
     std::erase_if(devices, [&](const MachineSerialDevice& d) {
-        return std::any_of(links.begin(), links.end(),
-                           [&](const PortLink& l) { return l.present && SameFile(l.port.device, d.device); });
+        const bool named = std::any_of(links.begin(), links.end(), [&](const PortLink& l) {
+            return l.present && SameFile(l.port.device, d.device);
+        });
+        if (named)
+            if (const int n = MachinePortNumber(d.name); n > 0) taken.insert(n);
+        return named;
     });
     std::sort(devices.begin(), devices.end(), [](const MachineSerialDevice& a, const MachineSerialDevice& b) {
         return NameOrder(a.name, b.name);
@@ -131,12 +146,15 @@ std::vector<SerialPortName> NumberMachinePorts(std::vector<MachineSerialDevice> 
     std::vector<SerialPortName> ports;
     std::vector<const MachineSerialDevice*> rest;
     for (const MachineSerialDevice& d : devices) {
-        const bool zero = d.name == "ttyS0";
-        const int k = zero ? 0 : NumberAfter(d.name, "ttyS");
-        if ((zero || k > 0) && k < INT_MAX && taken.insert(k + 1).second)
-            ports.push_back({k + 1, ComName(k + 1), d.device, d.device});
-        else
+        const int n = MachinePortNumber(d.name);
+        if (n == 0) {
             rest.push_back(&d);
+            continue;
+        }
+        // A link with this number shadows the port; it keeps its number all
+        // the same (and stays reachable by its path), so that COM<k+1> never
+        // comes to mean another device as links come and go.
+        if (taken.insert(n).second) ports.push_back({n, ComName(n), d.device, d.device});
     }
     int next = 1;
     for (const MachineSerialDevice* d : rest) {
@@ -162,7 +180,11 @@ PortNamespaceRoots DefaultPortRoots()
     return roots;
 }
 
-bool EnumerateSerialPorts(const PortNamespaceRoots& roots, std::vector<SerialPortName>& out)
+namespace
+{
+
+// Every port, consoles included, numbered as rules 1 to 3 say.
+bool NumberAllPorts(const PortNamespaceRoots& roots, std::vector<SerialPortName>& out)
 {
     out.clear();
     std::vector<MachineSerialDevice> devices;
@@ -176,6 +198,24 @@ bool EnumerateSerialPorts(const PortNamespaceRoots& roots, std::vector<SerialPor
     return true;
 }
 
+bool IsConsole(const std::string& device, const std::set<dev_t>& consoles)
+{
+    struct stat st {
+    };
+    return ::stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && consoles.count(st.st_rdev) != 0;
+}
+
+} // namespace
+
+bool EnumerateSerialPorts(const PortNamespaceRoots& roots, std::vector<SerialPortName>& out)
+{
+    if (!NumberAllPorts(roots, out)) return false;
+    // Its number stays taken, so no other device moves into it.
+    const std::set<dev_t> consoles = SystemConsoleDevices(roots);
+    std::erase_if(out, [&](const SerialPortName& p) { return IsConsole(p.device, consoles); });
+    return true;
+}
+
 std::string DevicePathForPort(int number, const PortNamespaceRoots& roots)
 {
     if (number <= 0) return std::string();
@@ -184,8 +224,9 @@ std::string DevicePathForPort(int number, const PortNamespaceRoots& roots)
     // fails as a missing device does.
     for (const PortLink& l : ReadPortsFolder(roots.portsFolder))
         if (l.port.number == number) return l.port.device;
+    // A console resolves too: opening it is refused with that reason.
     std::vector<SerialPortName> all;
-    if (!EnumerateSerialPorts(roots, all)) return std::string();
+    if (!NumberAllPorts(roots, all)) return std::string();
     for (const SerialPortName& p : all)
         if (p.number == number) return p.device;
     return std::string();

@@ -9,6 +9,7 @@
 #include "platform/held_bytes.h"
 #include "platform/posix/device_access.h"
 #include "platform/posix/errno_text.h"
+#include "platform/posix/system_consoles.h"
 #include "platform/posix/termios_state.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
+#include <set>
 #include <vector>
 
 namespace
@@ -39,6 +41,15 @@ std::unique_ptr<SerialLine> RefuseOpen(int error, const std::string& devicePath)
     e.text = ErrnoText(error);
     e.heldElsewhere = error == EWOULDBLOCK || error == EBUSY; // the lock, or TIOCEXCL
     if (error == EACCES || error == EPERM) DescribeAccess(devicePath, e);
+    SetLastLineError(std::move(e));
+    return nullptr;
+}
+
+std::unique_ptr<SerialLine> RefuseConsole()
+{
+    LineError e;
+    e.text = ErrnoText(EPERM);
+    e.systemConsole = true;
     SetLastLineError(std::move(e));
     return nullptr;
 }
@@ -394,9 +405,16 @@ PosixSerialCalls SystemSerialCalls()
     return c;
 }
 
-std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, PosixSerialCalls os)
+std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, PosixSerialCalls os,
+                                                const PortNamespaceRoots& roots)
 {
     if (devicePath.empty()) return RefuseOpen(ENOENT, devicePath);
+    // Not even opened: opening a serial port raises its modem lines.
+    const std::set<dev_t> consoles = SystemConsoleDevices(roots);
+    struct stat before {
+    };
+    if (::stat(devicePath.c_str(), &before) == 0 && S_ISCHR(before.st_mode) && consoles.count(before.st_rdev))
+        return RefuseConsole();
     int fd = os.open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return RefuseOpen(errno, devicePath);
     // Only a terminal is a serial line: a character device whose line
@@ -407,6 +425,11 @@ std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, P
     };
     termios t{};
     const bool isChar = os.fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+    // The name may have been pointed at the console since it was looked at.
+    if (isChar && consoles.count(st.st_rdev) != 0) {
+        os.close(fd);
+        return RefuseConsole();
+    }
     if (!isChar || os.tcgetattr(fd, &t) != 0) {
         const int error = isChar && IsGoneError(errno) ? errno : ENOTTY;
         os.close(fd);
@@ -432,4 +455,9 @@ std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, P
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath)
 {
     return OpenPosixSerialLine(devicePath, SystemSerialCalls());
+}
+
+std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath, const PortNamespaceRoots& roots)
+{
+    return OpenPosixSerialLine(devicePath, SystemSerialCalls(), roots);
 }

@@ -31,4 +31,5 @@ struct PosixSerialCalls {
 PosixSerialCalls SystemSerialCalls();
 
 // OpenSerialDevice with a table of one's own.
-std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, PosixSerialCalls calls);
+std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, PosixSerialCalls calls,
+                                                const PortNamespaceRoots& roots = PortNamespaceRoots{});

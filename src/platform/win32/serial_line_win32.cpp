@@ -517,3 +517,9 @@ std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath)
     SetupComm(handle, kQueueSize, kQueueSize);
     return std::make_unique<Win32SerialLine>(handle);
 }
+
+// Windows has no serial console of its own to keep out.
+std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath, const PortNamespaceRoots&)
+{
+    return OpenSerialDevice(devicePath);
+}
