@@ -37,8 +37,8 @@ bool Ports(const Arguments& a, size_t first, std::vector<PortSpec>& out, size_t 
         if (out.empty()) return UsageError("there are no ports"), false;
         // The machine's console is never among them: say what was taken.
         std::string taken;
-        for (int n : out)
-            taken += (taken.empty() ? "COM" : ", COM") + std::to_string(n);
+        for (const PortSpec& p : out)
+            taken += (taken.empty() ? "" : ", ") + p.name;
         std::fprintf(stderr, "k360ctl: --all takes %s\n", taken.c_str());
         return true;
     }

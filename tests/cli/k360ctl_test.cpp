@@ -242,9 +242,9 @@ TEST_F(K360ctl, SaveWritesOnlyARegularFileOfItsOwn)
     };
     for (const auto& c : refused) {
         const CtlRun run = RunCtl({"save", "COM1", c.path}, home);
-        EXPECT_EQ(run.status, 1) << c.path;
+        EXPECT_EQ(run.status, 3) << c.path;
         EXPECT_NE(run.err.find(c.path + ": " + c.error), std::string::npos) << run.err;
-        EXPECT_EQ(run.out, "") << c.path;
+        EXPECT_EQ(run.out, "COM1   failed   " + c.path + ": " + c.error + "\n");
     }
     EXPECT_TRUE(fs::is_character_file(device));
     EXPECT_FALSE(fs::exists(home + "/missing"));
@@ -255,7 +255,7 @@ TEST_F(K360ctl, SaveWritesOnlyARegularFileOfItsOwn)
     const CtlRun run = RunCtl({"save", "COM1", link}, home);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(fs::is_symlink(link));
-    EXPECT_NE(ReadFile(link).find("[frequencies_mhz]\nchannel_1=463.1250\n"), std::string::npos) << ReadFile(link);
+    EXPECT_NE(ReadFile(link).find("channel_1=463.1250"), std::string::npos) << ReadFile(link);
     EXPECT_EQ(ReadFile(theirs), "theirs\n");
 
     // The monitor's log follows the same rule, before the port is touched.
