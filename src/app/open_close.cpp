@@ -47,6 +47,16 @@ void CConfigDlg::OnOpenClose()
     m_nBaud = SerialRateAt(m_cboBaud.GetCurSel());
 
     if (m_bPortOpen == 1) {
+        // The device an entry was listed with is the device opened: a name
+        // that now means another device, or none, is refused and the list
+        // shows what there is now.
+        const PortEntry* entry = selected >= 0 ? m_portList.Find(m_cboPort.GetLBText(selected)) : nullptr;
+        if (const Text changed = entry ? m_portList.ChangedSince(*entry) : Text(); !changed.IsEmpty()) {
+            RefillPortSelector();
+            Host().MessageBox(Ui("此串口不可用\n") + changed + Ui("，串口列表已刷新，请重新选择。"));
+            ShowClosedState();
+            return;
+        }
         if (m_comPort.OpenPort(&Host(), m_nPort, m_nBaud, m_cParity, m_nDataBits, m_nStopBits, m_dwCommEvents,
                                kWriteBufferSize) == 1) {
             m_comPort.StartMonitor();

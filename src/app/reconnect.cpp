@@ -91,8 +91,10 @@ void CConfigDlg::OnReconnectTimer(unsigned)
         Host().SetTimer(kReconnectTimer, kLookEveryMs);
         return;
     }
-    // The selector names the port that opens: an adapter back under another
-    // number is added to it.
+    // The selector names the port that opens, listed as it is now (the open
+    // refuses an entry whose device changed since it was listed): an adapter
+    // back under another number is added to it.
+    RefillPortSelector();
     Text name;
     name.Format("COM%d", number);
     SelectPort(name);

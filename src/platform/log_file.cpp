@@ -18,17 +18,28 @@ bool LogFile::Fail(FileFailure failure)
 
 int LogFile::ReplaceWithNew(const std::string& path)
 {
+    if (m_calls.kindAt(path) == PathKind::Missing) {
+        const int handle = m_calls.createNew(path);
+        if (handle < 0) Fail(FileFailure::System);
+        return handle;
+    }
+    // An empty file beside, closed (an open file cannot be renamed on every
+    // system) and put in the place of the old one or the link; then opened
+    // where it now is, never through a link that took the name meanwhile.
     std::string made;
     const int handle = CreateBeside(m_calls, path, made);
     if (handle < 0) return Fail(FileFailure::System), -1;
-    // Looked at again: something may have taken the name meanwhile.
-    if (m_calls.kindAt(path) == PathKind::Other)
-        Fail(FileFailure::NotAFile);
-    else if (m_calls.replace(made, path))
-        return handle;
-    else
+    if (!m_calls.close(handle)) {
         Fail(FileFailure::System);
-    (void)m_calls.close(handle);
+    } else if (m_calls.kindAt(path) == PathKind::Other) {
+        Fail(FileFailure::NotAFile);
+    } else if (m_calls.replace(made, path)) {
+        const int opened = m_calls.openAppend(path);
+        if (opened < 0) Fail(FileFailure::System);
+        return opened;
+    } else {
+        Fail(FileFailure::System);
+    }
     (void)m_calls.remove(made);
     return -1;
 }

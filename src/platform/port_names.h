@@ -14,6 +14,7 @@
 // not used there.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,3 +74,15 @@ PortDeviceInfo DescribePort(int number, const PortNamespaceRoots& roots = Defaul
 // target) with what roots.sysClassTty tells about its adapter.
 PortDeviceInfo DescribeDevice(const std::string& device,
                               const PortNamespaceRoots& roots = DefaultPortRoots());
+
+// The node a device path reaches now, links followed: its device number and
+// inode tell a device that was put in another's place under the same name (a
+// link retargeted, an adapter unplugged and another plugged in at its path).
+struct DeviceNode {
+    bool present = false; // the path reaches a node at all
+    uint64_t device = 0;  // the device number of the node
+    uint64_t inode = 0;
+    bool operator==(const DeviceNode&) const = default;
+};
+// On Windows a present node for any path (the registry names no node).
+DeviceNode NodeOf(const std::string& devicePath);

@@ -49,7 +49,8 @@ int CPortList::LoadFromRegistry(WindowHost& host)
             device.clear();
             tip.clear();
         }
-        PortEntry entry{0, Text(std::move(data)), Ui(device), Ui(tip)};
+        const DeviceNode node = NodeOf(device);
+        PortEntry entry{0, Text(std::move(data)), Ui(device), Ui(tip), node};
         entry.nPort = PortNumberFromName(entry.strName);
         Insert(std::move(entry));
         ++m_nCount;
@@ -79,4 +80,26 @@ Text CPortList::TipAt(int position) const
 int CPortList::PortNumberFromName(const Text& name)
 {
     return AtoI(name.Mid(3));
+}
+
+const PortEntry* CPortList::Find(const Text& name) const
+{
+    for (const PortEntry& e : m_entries)
+        if (e.strName == name) return &e;
+    return nullptr;
+}
+
+Text CPortList::ChangedSince(const PortEntry& entry) const
+{
+    std::vector<SerialPortName> now;
+    if (!Enumerate(now)) now.clear();
+    for (const SerialPortName& p : now) {
+        if (p.number != entry.nPort) continue;
+        if (Ui(p.device) != entry.strDevice)
+            return entry.strName + Ui("现在指向另一个设备 " + p.device + "（列表中为 ") + entry.strDevice + Ui("）");
+        if (NodeOf(p.device) != entry.node)
+            return entry.strName + Ui("所指的设备 ") + entry.strDevice + Ui(" 已换成了另一个设备");
+        return Text();
+    }
+    return entry.strName + Ui("已不存在（列表中为 ") + entry.strDevice + Ui("）");
 }

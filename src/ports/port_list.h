@@ -17,6 +17,7 @@ struct PortEntry {
     Text strName;
     Text strDevice; // the device the name stands for
     Text strTip;    // what the selector's tooltip says of it
+    DeviceNode node; // the node the device was when the list was filled
 };
 
 class CPortList
@@ -47,6 +48,11 @@ class CPortList
     Text DeviceAt(int position) const;
     // What the selector's tooltip says of the entry at position.
     Text TipAt(int position) const;
+    // The entry named name (the first of them), or nullptr.
+    const PortEntry* Find(const Text& name) const;
+    // Whether the port of entry still stands for the device it was filled
+    // with: empty when it does, else why not (CP936, for the user).
+    Text ChangedSince(const PortEntry& entry) const;
     static int PortNumberFromName(const Text& name);
 
     int m_nCount = 0;

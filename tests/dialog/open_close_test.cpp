@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -490,6 +491,69 @@ TEST_F(MachinePort, ALinkThatGoesDanglingDuringTheBaudSearchFailsItsReopen)
     s.host.Advance(5000);
     EXPECT_EQ(BoxTexts(s), std::vector<std::string>{"检测波特率时，打开串口失败"});
     EXPECT_FALSE(s.dlg.m_comPort.HasPort());
+    EXPECT_TRUE(m_machine.TakeAvailable().empty());
+}
+
+// The selector's COM1 was listed as one device; since then the name has come
+// to mean another (the machine's own ttyS0 once the link is gone, another
+// radio, another node behind the same path) or nothing. Opening it refuses,
+// says why and lists what there is now; no device gets a byte.
+TEST_F(MachinePort, ANameThatMeansAnotherDeviceSinceTheListWasFilledIsRefused)
+{
+    const fs::path adapter = m_root / "adapter"; // a path whose node can be replaced
+    const std::string ttyS0 = (m_root / "dev" / "ttyS0").string();
+    struct Case {
+        const char* what;
+        bool viaAdapter;
+        std::function<void(const Pty& other)> change;
+        std::function<std::string(const std::string& listed, const Pty& other)> why;
+        std::vector<std::string> itemsAfter;
+    };
+    const Case cases[] = {
+        {"link removed: the number falls to the machine's port", false, [&](const Pty&) { fs::remove(m_ports / "COM1"); },
+         [&](const std::string& listed, const Pty&) { return "COM1现在指向另一个设备 " + ttyS0 + "（列表中为 " + listed + "）"; },
+         {"COM1"}},
+        {"link removed and nothing there", false,
+         [&](const Pty&) {
+             fs::remove(m_ports / "COM1");
+             fs::remove(m_root / "dev" / "ttyS0");
+         },
+         [&](const std::string& listed, const Pty&) { return "COM1已不存在（列表中为 " + listed + "）"; }, {}},
+        {"linked to another device", false, [&](const Pty& other) { Link(other.SlavePath()); },
+         [&](const std::string& listed, const Pty& other) {
+             return "COM1现在指向另一个设备 " + other.SlavePath() + "（列表中为 " + listed + "）";
+         },
+         {"COM1"}},
+        {"another node at the same path", true,
+         [&](const Pty& other) {
+             fs::remove(adapter);
+             fs::create_symlink(other.SlavePath(), adapter);
+         },
+         [&](const std::string& listed, const Pty&) { return "COM1所指的设备 " + listed + " 已换成了另一个设备"; },
+         {"COM1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!fs::exists(m_root / "dev" / "ttyS0")) fs::create_symlink(m_machine.SlavePath(), m_root / "dev" / "ttyS0");
+        Pty listedRadio, other;
+        fs::remove(adapter);
+        fs::create_symlink(listedRadio.SlavePath(), adapter);
+        Link(c.viaAdapter ? adapter : fs::path(listedRadio.SlavePath()));
+        Session s(m_roots);
+        UseTestNamespace(s);
+        ASSERT_EQ(s.host.SelectedUtf8(IDC_PORT), "COM1");
+        c.change(other);
+        s.host.Click(IDC_OPEN_CLOSE);
+        const std::string listed = c.viaAdapter ? adapter.string() : listedRadio.SlavePath();
+        EXPECT_EQ(BoxTexts(s), std::vector<std::string>{"此串口不可用\n" + c.why(listed, other) +
+                                                        "，串口列表已刷新，请重新选择。"});
+        EXPECT_FALSE(s.dlg.m_comPort.HasPort());
+        ExpectClosedState(s);
+        EXPECT_EQ(s.host.ItemsUtf8(IDC_PORT), c.itemsAfter);
+        s.host.Advance(5000);
+        EXPECT_TRUE(other.TakeAvailable().empty());
+        EXPECT_TRUE(listedRadio.TakeAvailable().empty());
+    }
     EXPECT_TRUE(m_machine.TakeAvailable().empty());
 }
 

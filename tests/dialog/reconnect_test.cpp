@@ -19,6 +19,7 @@ class Reconnect : public TerminalSession
             if (present) out.push_back({1, "COM1", target});
             return true;
         });
+        host.OpenList(IDC_PORT); // the selector lists COM1 as it now is
         OpenPort();
     }
     void Unplug()

@@ -254,3 +254,11 @@ bool SameDevice(const std::string& a, const std::string& b)
 {
     return !a.empty() && !b.empty() && SameFile(a, b);
 }
+
+DeviceNode NodeOf(const std::string& devicePath)
+{
+    struct stat st {
+    };
+    if (devicePath.empty() || ::stat(devicePath.c_str(), &st) != 0) return DeviceNode{};
+    return DeviceNode{true, static_cast<uint64_t>(st.st_rdev), static_cast<uint64_t>(st.st_ino)};
+}

@@ -149,3 +149,10 @@ bool SameDevice(const std::string& a, const std::string& b)
     };
     return !a.empty() && bare(a) == bare(b);
 }
+
+DeviceNode NodeOf(const std::string& devicePath)
+{
+    DeviceNode node;
+    node.present = !devicePath.empty();
+    return node;
+}
