@@ -1,5 +1,7 @@
 #include "ports/port_list.h"
 
+#include "platform/encoding.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -95,7 +97,8 @@ Text CPortList::ChangedSince(const PortEntry& entry) const
     if (!Enumerate(now)) now.clear();
     for (const SerialPortName& p : now) {
         if (p.number != entry.nPort) continue;
-        if (Ui(p.device) != entry.strDevice)
+        const std::string listed = Cp936ToUtf8(entry.strDevice.bytes());
+        if (p.device != listed && !SameDevice(p.device, listed))
             return entry.strName + Ui("现在指向另一个设备 " + p.device + "（列表中为 ") + entry.strDevice + Ui("）");
         if (NodeOf(p.device) != entry.node)
             return entry.strName + Ui("所指的设备 ") + entry.strDevice + Ui(" 已换成了另一个设备");

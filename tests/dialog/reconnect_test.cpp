@@ -85,6 +85,8 @@ TEST_F(Reconnect, NothingReopensUnlessAskedAndStillWanted)
         host.Advance(2000);
         EXPECT_FALSE(Open());
         EXPECT_FALSE(host.TimerArmed(kReconnectTimer));
+        // By hand: COM1 is another path now, so the list is opened afresh first.
+        host.OpenList(IDC_PORT);
         OpenPort();
     }
 }
