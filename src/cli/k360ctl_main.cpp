@@ -27,6 +27,16 @@ std::optional<int> ParseSerialRate(const std::string& text)
     return std::nullopt;
 }
 
+// --baud's rate into `baud`, when given; false (with the message) for a rate the radio has not.
+bool BaudOption(const Arguments& a, int& baud)
+{
+    if (!a.Has("--baud")) return true;
+    const std::optional<int> rate = ParseSerialRate(a.Value("--baud"));
+    if (!rate) return UsageError("--baud takes " + SerialRateList(), a.command), false;
+    baud = *rate;
+    return true;
+}
+
 // The ports named by words[first..last), or all of them; false (with the message) when none or a bad name.
 bool Ports(const Arguments& a, size_t first, std::vector<PortSpec>& out, size_t last = SIZE_MAX)
 {
@@ -62,11 +72,7 @@ int RunBatchCommand(const Arguments& a)
     options.json = a.Has("--json");
     options.progress = !a.Has("--quiet");
     options.snap = a.Has("--snap");
-    if (a.Has("--baud")) {
-        const std::optional<int> rate = ParseSerialRate(a.Value("--baud"));
-        if (!rate) return UsageError("--baud takes " + SerialRateList(), a.command);
-        options.baud = *rate;
-    }
+    if (!BaudOption(a, options.baud)) return kExitUsage;
     if (command == "read") {
         if (!Ports(a, 0, options.ports)) return kExitUsage;
         return RunRead(options);
@@ -88,11 +94,7 @@ int RunMonitorCommand(const Arguments& a)
     std::vector<PortSpec> ports;
     if (!Ports(a, 0, ports)) return kExitUsage;
     options.port = ports.front();
-    if (a.Has("--baud")) {
-        const std::optional<int> rate = ParseSerialRate(a.Value("--baud"));
-        if (!rate) return UsageError("--baud takes " + SerialRateList(), a.command);
-        options.baud = *rate;
-    }
+    if (!BaudOption(a, options.baud)) return kExitUsage;
     options.hex = a.Has("--hex");
     options.sendHex = a.Has("--send-hex");
     options.timestamps = a.Has("--timestamps");

@@ -3,7 +3,6 @@
 #include "cli/radio_settings.h"
 #include "cli/report.h"
 #include "platform/encoding.h"
-#include "platform/serial_line.h"
 #include "platform/hex_codec.h"
 
 #include <cctype>
@@ -55,13 +54,7 @@ void Monitor::SetUpView()
 std::string Monitor::Open()
 {
     SetUpView();
-    // A device given by its path is opened by that path, whatever number the dialog sees.
-    if (!m_options.port.path.empty())
-        m_dlg.m_comPort.SetLineOpener([path = m_options.port.path](int) { return OpenSerialDevice(path); });
-    m_host.ResetContent(IDC_PORT);
-    m_host.SetCurSel(IDC_PORT,
-                     m_host.AddString(IDC_PORT, Text(m_options.port.number ? m_options.port.name : "COM0")));
-    m_host.SetCurSel(IDC_BAUD, SerialBaudIndex(m_options.baud));
+    ChoosePort(m_host, m_dlg, m_options.port, SerialBaudIndex(m_options.baud));
     const size_t boxes = m_host.Boxes().size();
     m_host.Click(IDC_OPEN_CLOSE);
     const std::vector<HeadlessHost::Box> now = m_host.Boxes();

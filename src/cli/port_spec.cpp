@@ -1,6 +1,9 @@
 #include "cli/port_spec.h"
 
+#include "app/config_dlg.h"
+#include "cli/headless_host.h"
 #include "platform/port_names.h"
+#include "platform/serial_line.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,4 +47,13 @@ std::vector<PortSpec> AllPortSpecs()
     for (int n : numbers)
         ports.push_back(ComPort(n));
     return ports;
+}
+
+void ChoosePort(HeadlessHost& host, CConfigDlg& dlg, const PortSpec& port, int baudIndex)
+{
+    if (!port.path.empty())
+        dlg.m_comPort.SetLineOpener([path = port.path](int) { return OpenSerialDevice(path); });
+    host.ResetContent(IDC_PORT);
+    host.SetCurSel(IDC_PORT, host.AddString(IDC_PORT, Text(port.number ? port.name : "COM0")));
+    host.SetCurSel(IDC_BAUD, baudIndex);
 }

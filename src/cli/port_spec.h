@@ -19,3 +19,10 @@ struct PortSpec {
 std::optional<PortSpec> ParsePortSpec(const std::string& word);
 // Every port of the namespace, in number order.
 std::vector<PortSpec> AllPortSpecs();
+
+class CConfigDlg;
+class HeadlessHost;
+// The dialog's port selector holds just this port, as the port list would
+// show it, and the baud selector the rate's row; a device given by its path
+// is opened by that path, whatever number the dialog reads off the selector.
+void ChoosePort(HeadlessHost& host, CConfigDlg& dlg, const PortSpec& port, int baudIndex);

@@ -59,9 +59,6 @@ RadioSession::RadioSession(EventLoop& loop, PortSpec port) : m_port(std::move(po
         m_outcomes.push_back(o);
         LearnFrom(o);
     });
-    // A device given by its path is opened by that path, whatever number the dialog sees.
-    if (!m_port.path.empty())
-        m_dlg.m_comPort.SetLineOpener([path = m_port.path](int) { return OpenSerialDevice(path); });
 }
 
 RadioSession::~RadioSession()
@@ -261,11 +258,7 @@ void RadioSession::Connect()
     auto busy = std::make_shared<bool>(false);
     Then([this, busy] {
         m_stage = "open";
-        // The selector holds just this port, as the port list would show it;
-        // a path reaches the line opener whatever number its text gives.
-        m_host.ResetContent(IDC_PORT);
-        m_host.SetCurSel(IDC_PORT, m_host.AddString(IDC_PORT, Text(m_port.number ? m_port.name : "COM0")));
-        m_host.SetCurSel(IDC_BAUD, m_knownRate ? SerialBaudIndex(m_knownRate) : 0);
+        ChoosePort(m_host, m_dlg, m_port, m_knownRate ? SerialBaudIndex(m_knownRate) : 0);
         Mark();
         Click(IDC_OPEN_CLOSE);
         *busy = LastLineError().heldElsewhere;
