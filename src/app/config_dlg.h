@@ -65,6 +65,7 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     // --- Remembered settings (app/settings_file.cpp) ---
     void RestoreSettings(); // after the two files at start-up
     void ApplySetting(const Text& key, const Text& value);
+    void CheckRememberedPort(const PortIdentity& remembered);
     void SaveSettings(); // at shut-down, after the send box
 
     // --- Receive view and counters (terminal/receive_view.cpp) ---

@@ -13,12 +13,20 @@ namespace
 
 constexpr unsigned kLookEveryMs = 500;
 
+} // namespace
+
 DescribeDeviceFn DescribeWith(const CPortList& list)
 {
     return [roots = list.Roots()](const std::string& device) { return DescribeDevice(device, roots); };
 }
 
-} // namespace
+bool SamePortDevice(const PortIdentity& remembered, const PortIdentity& now)
+{
+    if (remembered.number == 0 || now.number == 0) return false;
+    if (remembered.serial.empty()) return now.device == remembered.device;
+    return now.serial == remembered.serial && now.vendorId == remembered.vendorId &&
+           now.productId == remembered.productId;
+}
 
 PortIdentity IdentifyPort(int number, const std::vector<SerialPortName>& ports,
                           const DescribeDeviceFn& describe)

@@ -26,6 +26,15 @@ using DescribeDeviceFn = std::function<PortDeviceInfo(const std::string& device)
 PortIdentity IdentifyPort(int number, const std::vector<SerialPortName>& ports,
                           const DescribeDeviceFn& describe);
 
+// Whether `now` is the device `remembered` stood for: an adapter with a serial
+// number by vendor, product and serial (at whatever path), any other device
+// by its path. Nothing (number 0) is no device.
+bool SamePortDevice(const PortIdentity& remembered, const PortIdentity& now);
+
+class CPortList;
+// What sysfs tells of a device, under the list's roots.
+DescribeDeviceFn DescribeWith(const CPortList& list);
+
 // The number of the port that is the lost device now, 0 while it is not there.
 int FindReturnedPort(const PortIdentity& lost, const std::vector<SerialPortName>& ports,
                      const DescribeDeviceFn& describe);

@@ -3,6 +3,8 @@
 #include "platform/ini_file.h"
 #include "radio/serial_rates.h"
 
+#include <algorithm>
+
 // The port, the baud rate, the display and send forms, auto-clear, the frame
 // line break, the auto-send period and the receive view's menu choices (frame
 // times, reconnect, the folders its prompts start in), carried from one run
@@ -20,6 +22,20 @@ namespace
 {
 
 constexpr const char* kSection = "k360";
+// The device behind the remembered port: its path, and for a USB adapter with
+// a serial number "vendor:product:serial".
+constexpr const char* kPortDeviceKey = "port_device";
+constexpr const char* kPortUsbKey = "port_usb";
+
+void ParseUsbIdentity(const std::string& value, PortIdentity& out)
+{
+    const size_t first = value.find(':');
+    const size_t second = first == std::string::npos ? std::string::npos : value.find(':', first + 1);
+    if (second == std::string::npos || second + 1 >= value.size()) return;
+    out.vendorId = value.substr(0, first);
+    out.productId = value.substr(first + 1, second - first - 1);
+    out.serial = value.substr(second + 1);
+}
 constexpr size_t kLongestLine = 4096; // a folder's path
 constexpr int kMostPeriodDigits = 9;
 
@@ -72,8 +88,34 @@ void CConfigDlg::RestoreSettings()
 {
     IniText ini;
     if (LoadIniFile(SettingsFile(), ini) != IniLoad::Read) return;
-    for (const IniEntry& e : ini.Entries())
-        if (e.lineBytes <= kLongestLine) ApplySetting(Text(e.key), Text(e.value));
+    PortIdentity remembered;
+    for (const IniEntry& e : ini.Entries()) {
+        if (e.lineBytes > kLongestLine) continue;
+        ApplySetting(Text(e.key), Text(e.value));
+        if (e.key == "port") remembered.number = CPortList::PortNumberFromName(Text(e.value));
+        if (e.key == kPortDeviceKey) remembered.device = e.value;
+        if (e.key == kPortUsbKey) ParseUsbIdentity(e.value, remembered);
+    }
+    if (!remembered.device.empty() && remembered.number > 0) CheckRememberedPort(remembered);
+}
+
+// A remembered name that now means another device (a machine port that moved
+// under it, another adapter) or none is not chosen: opening it would reach a
+// device the user did not pick.
+void CConfigDlg::CheckRememberedPort(const PortIdentity& remembered)
+{
+    std::vector<SerialPortName> ports;
+    if (!m_portList.Enumerate(ports)) ports.clear();
+    const PortIdentity now = IdentifyPort(remembered.number, ports, DescribeWith(m_portList));
+    if (SamePortDevice(remembered, now)) return;
+    m_cboPort.SetCurSel(-1);
+    const std::string name = "COM" + std::to_string(remembered.number);
+    const std::string was = remembered.serial.empty() ? remembered.device
+                                                      : "USB " + remembered.vendorId + ":" + remembered.productId +
+                                                            " " + remembered.serial;
+    Host().MessageBox(Ui(now.number == 0 ? "上次使用的 " + name + "（" + was + "）现在不存在，未选择串口，请重新选择。"
+                                         : "上次使用的 " + name + "（" + was + "）现在是另一个设备 " + now.device +
+                                               "，未选择串口，请确认后重新选择。"));
 }
 
 void CConfigDlg::ApplySetting(const Text& key, const Text& value)
@@ -111,7 +153,19 @@ void CConfigDlg::SaveSettings()
             if (e.key == key) section = e.section; // where the value read stands
         ini.Set(section, key, value);
     };
-    if (const int port = m_cboPort.GetCurSel(); port >= 0) set("port", m_cboPort.GetLBText(port).bytes());
+    if (const int port = m_cboPort.GetCurSel(); port >= 0) {
+        const Text name = m_cboPort.GetLBText(port);
+        set("port", name.bytes());
+        std::vector<SerialPortName> ports;
+        if (!m_portList.Enumerate(ports)) ports.clear();
+        const PortIdentity id = IdentifyPort(CPortList::PortNumberFromName(name), ports, DescribeWith(m_portList));
+        if (id.number != 0) {
+            set(kPortDeviceKey, id.device);
+            const bool hadUsb = std::any_of(had.begin(), had.end(), [](const IniEntry& e) { return e.key == kPortUsbKey; });
+            if (!id.serial.empty() || hadUsb)
+                set(kPortUsbKey, id.serial.empty() ? std::string() : id.vendorId + ":" + id.productId + ":" + id.serial);
+        }
+    }
     if (const int baud = m_cboBaud.GetCurSel(); baud >= 0 && baud < static_cast<int>(kSerialRates.size()))
         set("baud", std::string(kSerialRates[static_cast<size_t>(baud)].text));
     for (const CheckField& f : kCheckFields) {

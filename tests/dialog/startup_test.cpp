@@ -470,7 +470,7 @@ TEST(RememberedSettings, WhatTheUserSetComesBackAtTheNextStart)
         EXPECT_EQ(first.ReadFrequencyFile(), "");
     }
     ASSERT_TRUE(saved);
-    EXPECT_EQ(*saved, "[k360]\r\nport=COM3\r\nbaud=38400\r\ntext_display=0\r\ntext_send=0\r\nauto_clear=0\r\n"
+    EXPECT_EQ(*saved, "[k360]\r\nport=COM3\r\nport_device=memory:COM3\r\nbaud=38400\r\ntext_display=0\r\ntext_send=0\r\nauto_clear=0\r\n"
                       "frame_break=1\r\nauto_send_ms=250\r\ntimestamps=1\r\nreconnect=1\r\nsave_folder=" +
                           folder + "\r\nlog_folder=" + logs + "\r\n");
     DialogHarness next;
@@ -488,6 +488,40 @@ TEST(RememberedSettings, WhatTheUserSetComesBackAtTheNextStart)
     ASSERT_TRUE(next.host.ChooseMenu(IDC_RX_VIEW, IDM_SAVE_VIEW));
     ASSERT_TRUE(next.host.ChooseMenu(IDC_RX_VIEW, IDM_START_LOG));
     EXPECT_EQ(next.host.SaveFileFolders(), (std::vector<std::string>{folder, logs}));
+}
+
+// settings.ini remembers the device behind the port's name: when the name now
+// means another device, or none, nothing is chosen (the next open would reach
+// a device the user never picked) and the start says why.
+TEST(RememberedSettings, ARememberedPortThatNowMeansAnotherDeviceIsNotChosen)
+{
+    const struct {
+        std::string file;
+        int selected;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"port=COM3\nport_device=memory:COM3\n", 1, {}},
+        {"port=COM3\n", 1, {}}, // written before devices were remembered
+        {"port=COM3\nport_device=/dev/serial/by-id/radio\n",
+         -1,
+         {"上次使用的 COM3（/dev/serial/by-id/radio）现在是另一个设备 memory:COM3，未选择串口，请确认后重新选择。"}},
+        {"port=COM5\nport_device=/dev/serial/by-id/radio\n",
+         -1,
+         {"上次使用的 COM5（/dev/serial/by-id/radio）现在不存在，未选择串口，请重新选择。"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        DialogHarness h;
+        h.AttachWire(1);
+        h.AttachWire(3);
+        DialogHarness::WriteFile(SettingsPath(h), c.file);
+        h.Start();
+        EXPECT_EQ(h.host.GetCurSel(IDC_PORT), c.selected);
+        std::vector<std::string> boxes;
+        for (const VirtualHost::Box& b : h.host.Boxes())
+            boxes.push_back(b.TextUtf8());
+        EXPECT_EQ(boxes, c.boxes);
+    }
 }
 
 TEST(RememberedSettings, AFirstStartShowsTheStartUpStateAndSavingItChangesNothing)

@@ -68,4 +68,26 @@ TEST(ReconnectMatch, APortThatWasNotThereIdentifiesNothing)
     EXPECT_EQ(FindReturnedPort(none, {{3, "COM3", "/dev/ttyS2"}}, Adapters({})), 0);
 }
 
+// What settings.ini remembers against what the name means now.
+TEST(ReconnectMatch, ARememberedPortIsTheSameDeviceOnlyByItsSerialOrElseItsPath)
+{
+    const PortIdentity byPath{2, "/dev/ttyS1"};
+    const PortIdentity adapter{3, "/dev/ttyUSB0", "0403", "6001", "A1"};
+    const struct {
+        const char* name;
+        PortIdentity remembered, now;
+        bool same;
+    } cases[] = {
+        {"same path", byPath, {2, "/dev/ttyS1"}, true},
+        {"the name now means another path", byPath, {2, "/dev/ttyUSB0"}, false},
+        {"the name means nothing now", byPath, {}, false},
+        {"nothing remembered", {}, {}, false},
+        {"the adapter at another path", adapter, {3, "/dev/ttyUSB1", "0403", "6001", "A1"}, true},
+        {"another adapter at its path", adapter, {3, "/dev/ttyUSB0", "0403", "6001", "B2"}, false},
+        {"another product with its serial", adapter, {3, "/dev/ttyUSB0", "067b", "2303", "A1"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SamePortDevice(c.remembered, c.now), c.same) << c.name;
+}
+
 } // namespace
