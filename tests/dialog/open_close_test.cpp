@@ -1,6 +1,7 @@
 // The open/close toggle and the port selector on the virtual-clock host, with
 // pseudo-terminals linked as COMn in a temporary ports folder as the devices.
 #include "app/config_dlg.h"
+#include "platform/data_folder.h"
 #include "platform/posix/serial_line_posix.h"
 #include "pty.h"
 #include "radio/procedure_steps.h"
@@ -39,6 +40,10 @@ struct Session {
 
     explicit Session(const PortNamespaceRoots& roots)
     {
+        // Each run starts afresh: what an earlier one remembered of its port
+        // would hold back this one's choice.
+        std::error_code ignored;
+        fs::remove(DataFolder() + "settings.ini", ignored);
         dlg.m_portList.SetRoots(roots);
         host.Start(dlg);
     }
