@@ -27,7 +27,10 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -40,9 +43,12 @@ int TerminalsOpen()
 {
     int n = 0;
     std::error_code ec;
+    // Told by what each descriptor is (a character device: a terminal, a
+    // hung-up one included), not by the name it was opened under.
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-        n += target.rfind("/dev/pts/", 0) == 0 || target == "/dev/ptmx" || target.rfind("/dev/tty", 0) == 0;
+        struct stat st {
+        };
+        n += fstat(std::atoi(entry.path().filename().c_str()), &st) == 0 && S_ISCHR(st.st_mode);
     }
     return n;
 }

@@ -105,18 +105,22 @@ TEST(PortLink, CreatedReplacedAndRemovedOnlyWhenItIsOurs)
     const fs::path folder = fs::temp_directory_path() / ("k360-portlink-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     std::string error;
-    ASSERT_TRUE(CreatePortLink(folder.string(), 1, "/dev/pts/77", error)) << error;
-    EXPECT_EQ(fs::read_symlink(folder / "COM1"), "/dev/pts/77");
-    ASSERT_TRUE(CreatePortLink(folder.string(), 1, "/dev/pts/78", error))
+    // Targets of the kind the simulator links to: names that die with their
+    // owner (none of these descriptors is open).
+    const std::string self = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    const std::string first = self + "9977", second = self + "9978";
+    ASSERT_TRUE(CreatePortLink(folder.string(), 1, first, error)) << error;
+    EXPECT_EQ(fs::read_symlink(folder / "COM1"), first);
+    ASSERT_TRUE(CreatePortLink(folder.string(), 1, second, error))
         << error; // a stale link is replaced
-    EXPECT_EQ(fs::read_symlink(folder / "COM1"), "/dev/pts/78");
-    RemovePortLink(folder.string(), 1, "/dev/pts/77"); // not ours any more
+    EXPECT_EQ(fs::read_symlink(folder / "COM1"), second);
+    RemovePortLink(folder.string(), 1, first); // not ours any more
     EXPECT_TRUE(fs::is_symlink(folder / "COM1"));
-    RemovePortLink(folder.string(), 1, "/dev/pts/78");
+    RemovePortLink(folder.string(), 1, second);
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM1")));
 
     std::ofstream(folder / "COM2") << "a file";
-    EXPECT_FALSE(CreatePortLink(folder.string(), 2, "/dev/pts/78", error));
+    EXPECT_FALSE(CreatePortLink(folder.string(), 2, second, error));
     EXPECT_NE(error.find("not a symbolic link"), std::string::npos);
     fs::remove_all(folder);
 }
