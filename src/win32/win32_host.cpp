@@ -678,11 +678,12 @@ void Win32Host::ShowContextMenu(void* control, intptr_t at)
     RunMenuChoice(id, chosen);
 }
 
-std::optional<std::string> Win32Host::AskSaveFileName(const Text& caption, const Text& suggested)
+std::optional<std::string> Win32Host::AskSaveFileName(const SaveFilePrompt& asked)
 {
-    std::wstring file = ToWide(suggested);
+    std::wstring file = ToWide(asked.suggested);
     file.resize(std::max<size_t>(file.size() + 1, 32768), L'\0');
-    const std::wstring title = ToWide(caption);
+    const std::wstring title = ToWide(asked.caption);
+    const std::wstring folder = PathFromUtf8(asked.folder).wstring();
     static const wchar_t kFilter[] = L"文本文件 (*.txt)\0*.txt\0所有文件 (*.*)\0*.*\0";
     OPENFILENAMEW prompt{};
     prompt.lStructSize = sizeof prompt;
@@ -691,6 +692,7 @@ std::optional<std::string> Win32Host::AskSaveFileName(const Text& caption, const
     prompt.lpstrFile = file.data();
     prompt.nMaxFile = static_cast<DWORD>(file.size());
     prompt.lpstrTitle = title.c_str();
+    if (!folder.empty()) prompt.lpstrInitialDir = folder.c_str();
     prompt.lpstrDefExt = L"txt";
     prompt.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
     if (!GetSaveFileNameW(&prompt)) return std::nullopt;

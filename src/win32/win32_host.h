@@ -74,7 +74,7 @@ class Win32Host : public WindowHost
     int GetLineCount(int id) const override;
 
     void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
-    std::optional<std::string> AskSaveFileName(const Text& caption, const Text& suggested) override;
+    std::optional<std::string> AskSaveFileName(const SaveFilePrompt& asked) override;
     std::string ProgramFolder() const override;
     void ShowAbout(const AboutInfo& about) override;
     bool OpenDocument(const std::string& path) override;
