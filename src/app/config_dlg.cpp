@@ -2,6 +2,7 @@
 
 #include "platform/port_names.h"
 #include "radio/procedure_steps.h"
+#include "radio/result_steps.h"
 #include "radio/serial_rates.h"
 
 #include <array>
@@ -166,12 +167,11 @@ void CConfigDlg::OnTimer(unsigned timerId)
         t[11] = &CConfigDlg::OnShowTimer;
         for (const ChainStep& s : kReadSteps)
             t[s.timer] = &CConfigDlg::OnChainTimer;
-        for (unsigned id = 17; id <= 27; ++id)
-            t[id] = &CConfigDlg::OnSettingTimer;
+        for (const ResultStep& r : kResults)
+            t[r.timer] = &CConfigDlg::OnSettingTimer;
+        t[kStartTestTimer] = &CConfigDlg::OnSettingTimer;
         for (const ChainStep& s : kProgramSteps)
             t[s.timer] = &CConfigDlg::OnChainTimer;
-        for (unsigned id = 38; id <= 42; ++id)
-            t[id] = &CConfigDlg::OnSettingTimer;
         for (const SerialRate& r : kSerialRates)
             t[r.switchTimer] = &CConfigDlg::OnSettingTimer;
         return t;

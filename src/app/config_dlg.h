@@ -116,11 +116,13 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     void KillTimer(unsigned id) override { m_host.KillTimer(id); }
     Control& ChannelSelector() override { return m_cboChannel; }
     Control& AirBaudSelector() override { return m_cboAirBaud; }
+    Control& PortBaudSelector() override { return m_cboBaud; }
     Control& FrequencyBox(int channel) override { return m_editFreq[channel - 1]; }
     Text& FrequencyText(int channel) override { return m_strFreq[channel - 1]; }
     double& FrequencyMhz(int channel) override { return m_dFreq[channel - 1]; }
     void EnableSetButtonAfter() override { EnableRadioButton(m_btnSet, true); }
     void EndProcedure() override;
+    void FollowRadioRate(int baud) override; // radio/setting_commands.cpp
     void EnableRadioButton(Control& button, bool enable); // kept until the procedure ends
 
     // --- Link establishment (radio/link.cpp): timers 2-9 ---

@@ -29,11 +29,14 @@ class ProcedureContext
     // The controls and values the procedures own (channel 1-8).
     virtual Control& ChannelSelector() = 0;
     virtual Control& AirBaudSelector() = 0;
+    virtual Control& PortBaudSelector() = 0;
     virtual Control& FrequencyBox(int channel) = 0;
     virtual Text& FrequencyText(int channel) = 0;  // as last read or typed
     virtual double& FrequencyMhz(int channel) = 0; // as last programmed
     // The set button works again once the procedure that runs has ended.
     virtual void EnableSetButtonAfter() = 0;
+    // The radio listens at this rate now: the port goes there too.
+    virtual void FollowRadioRate(int baud) = 0;
 
     // The outcome of the procedure that runs.
     virtual void NoteStep(Step step, Verdict verdict, int index = 0) = 0;

@@ -4,74 +4,12 @@
 // 42) and the default frequencies (1048). Each sends one catalogued request
 // and judges the acknowledgement in a one-shot step.
 #include "app/config_dlg.h"
-#include "radio/procedure_steps.h"
-#include "radio/serial_rates.h"
+#include "radio/result_steps.h"
 
 #include <string>
 
 namespace
 {
-
-constexpr unsigned kStartTestSecondTimer = 41;
-
-// One result step: its timer, the texts it logs, what it judges and, for the
-// radio baud switch, the index the port baud selector shows on success (-1:
-// none) and the rate the port follows the radio to.
-struct ResultStep {
-    unsigned timer;
-    const char* success;
-    const char* failure;
-    Step step;
-    int index; // the channel switched to, the test request; else 0
-    int value; // the rate acknowledged, or 1/0 for the test mode on/off
-    int portBaudIndex = -1;
-    int portBaud = 0;
-};
-
-constexpr ResultStep kResults[] = {
-    {20, "1通道切换成功\r\n", "1通道切换失败\r\n", Step::SwitchChannel, 1, 1},
-    {21, "2通道切换成功\r\n", "2通道切换失败\r\n", Step::SwitchChannel, 2, 2},
-    {22, "3通道切换成功\r\n", "3通道切换失败\r\n", Step::SwitchChannel, 3, 3},
-    {23, "4通道切换成功\r\n", "4通道切换失败\r\n", Step::SwitchChannel, 4, 4},
-    {24, "5通道切换成功\r\n", "5通道切换失败\r\n", Step::SwitchChannel, 5, 5},
-    {25, "6通道切换成功\r\n", "6通道切换失败\r\n", Step::SwitchChannel, 6, 6},
-    {26, "7通道切换成功\r\n", "7通道切换失败\r\n", Step::SwitchChannel, 7, 7},
-    {27, "8通道切换成功\r\n", "8通道切换失败\r\n", Step::SwitchChannel, 8, 8},
-    {38, "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", Step::SetAirBaud, 0, 9600},
-    {39, "空中波特率切换成功\r\n", "空中波特率切换失败\r\n", Step::SetAirBaud, 0, 19200},
-    {41, "启动测试工作模式\r\n", "超时错误\r\n", Step::StartTest, 2, 1},
-    {42, "停止测试工作模式\r\n", "超时错误\r\n", Step::StopTest, 0, 0},
-};
-
-// The radio-baud switch's result step for a row of the rate table.
-constexpr ResultStep RadioBaudResult(size_t rate)
-{
-    const SerialRate& r = kSerialRates[rate];
-    return {r.switchTimer,          r.switched, "波特率切换失败\r\n", Step::SetRadioBaud, 0, r.baud,
-            static_cast<int>(rate), r.baud};
-}
-
-// What the radio now holds, once it has acknowledged the step.
-void NoteAcknowledged(RadioValues& values, const ResultStep& step)
-{
-    switch (step.step) {
-    case Step::SetRadioBaud:
-        values.serialBaud = step.value;
-        break;
-    case Step::SwitchChannel:
-        values.channel = step.value;
-        break;
-    case Step::SetAirBaud:
-        values.airBaud = step.value;
-        break;
-    case Step::StartTest:
-    case Step::StopTest:
-        values.testMode = step.value != 0;
-        break;
-    default:
-        break;
-    }
-}
 
 constexpr const char* kDefaultFrequencies[8] = {
     "463.1250", "464.1250", "465.1250", "466.1250", "463.6250", "464.6250", "465.6250", "466.6250",
@@ -103,45 +41,6 @@ const Row* Selected(const Control& selector, const std::array<Row, N>& table, in
     return &table[static_cast<size_t>(index)];
 }
 
-// The radio listens at its new rate once it has acknowledged: the port goes
-// there too, so the port baud selector and the line agree. A port that cannot
-// be opened again is closed the way the open/close button closes it.
-void FollowRadioBaud(CConfigDlg& dlg, int baud)
-{
-    if (dlg.m_nBaud == baud) return;
-    if (dlg.ReopenPort(baud)) return;
-    dlg.OnOpenClose();
-    dlg.Host().MessageBox(Ui("此串口不可用"));
-}
-
-void RunResultStep(CConfigDlg& dlg, const ResultStep& step)
-{
-    dlg.TakeReplyText();
-    const bool acknowledged = dlg.ReplyMatches(reply::kAck) != 0;
-    if (acknowledged) {
-        dlg.LogAtTop(Ui(step.success));
-        if (step.portBaudIndex >= 0) dlg.m_cboBaud.SetCurSel(step.portBaudIndex);
-        NoteAcknowledged(dlg.OutcomeValues(), step);
-    } else {
-        dlg.LogAtTop(Ui(step.failure));
-    }
-    dlg.NoteStep(step.step, acknowledged ? Verdict::Ok : Verdict::NoReply, step.index);
-    dlg.m_bRadioBusy = 0;
-    dlg.EndRadioProcedure();
-    if (acknowledged && step.portBaud != 0) FollowRadioBaud(dlg, step.portBaud);
-}
-
-// Timer 40: the start's second request goes out whatever the first got.
-void StartTestFirstResult(CConfigDlg& dlg)
-{
-    dlg.TakeReplyText();
-    const bool acknowledged = dlg.ReplyMatches(reply::kAck) != 0;
-    dlg.LogAtTop(Ui(acknowledged ? "启动测试工作模式\r\n" : "超时错误\r\n"));
-    dlg.NoteStep(Step::StartTest, acknowledged ? Verdict::Ok : Verdict::NoReply, 1);
-    dlg.SendRequest(request::kStartTest2);
-    dlg.Host().SetTimer(kStartTestSecondTimer, kReplyWindow);
-}
-
 } // namespace
 
 void CConfigDlg::OnSwitchRadioBaud()
@@ -161,7 +60,8 @@ void CConfigDlg::OnSwitchChannel()
     const Request* request = Selected(m_cboChannel, request::kSwitchChannel, index);
     if (request == nullptr) return;
     Send(*this, *request, Procedure::SwitchChannel);
-    Host().SetTimer(20 + static_cast<unsigned>(index), index == 5 ? kChannel6Window : kReplyWindow);
+    const ResultStep* result = NthResult(Step::SwitchChannel, index);
+    Host().SetTimer(result->timer, result->window);
 }
 
 void CConfigDlg::OnSwitchAirBaud()
@@ -172,7 +72,8 @@ void CConfigDlg::OnSwitchAirBaud()
     if (request == nullptr) return;
     Send(*this, *request, Procedure::SwitchAirBaud);
     m_cboRadioBaud.SetCurSel(0);
-    Host().SetTimer(38 + static_cast<unsigned>(index), kReplyWindow);
+    const ResultStep* result = NthResult(Step::SetAirBaud, index);
+    Host().SetTimer(result->timer, result->window);
 }
 
 // The two test buttons swap at the press, whatever the radio answers.
@@ -182,7 +83,7 @@ void CConfigDlg::OnStartTest()
     Send(*this, request::kStartTest1, Procedure::StartTest);
     m_cboRadioBaud.SetCurSel(0);
     ShowTestButtons(true);
-    Host().SetTimer(40, kReplyWindow);
+    Host().SetTimer(kStartTestTimer, kReplyWindow);
 }
 
 void CConfigDlg::OnStopTest()
@@ -191,7 +92,7 @@ void CConfigDlg::OnStopTest()
     Send(*this, request::kStopTest, Procedure::StopTest);
     m_cboRadioBaud.SetCurSel(0);
     ShowTestButtons(false);
-    Host().SetTimer(42, kReplyWindow);
+    Host().SetTimer(NthResult(Step::StopTest, 0)->timer, kReplyWindow);
 }
 
 // At a press the swap is shown at once, and the shown button works once the
@@ -211,23 +112,18 @@ void CConfigDlg::OnDefaultFrequencies()
         m_editFreq[k].SetWindowText(Text(kDefaultFrequencies[k]));
 }
 
+// The radio listens at its new rate once it has acknowledged: the port goes
+// there too, so the port baud selector and the line agree. A port that cannot
+// be opened again is closed the way the open/close button closes it.
+void CConfigDlg::FollowRadioRate(int baud)
+{
+    if (m_nBaud == baud) return;
+    if (ReopenPort(baud)) return;
+    OnOpenClose();
+    Host().MessageBox(Ui("此串口不可用"));
+}
+
 void CConfigDlg::OnSettingTimer(unsigned id)
 {
-    Host().KillTimer(id);
-    if (id == 40) {
-        StartTestFirstResult(*this);
-        return;
-    }
-    for (size_t rate = 0; rate < kSerialRates.size(); ++rate) {
-        if (kSerialRates[rate].switchTimer == id) {
-            RunResultStep(*this, RadioBaudResult(rate));
-            return;
-        }
-    }
-    for (const ResultStep& step : kResults) {
-        if (step.timer == id) {
-            RunResultStep(*this, step);
-            return;
-        }
-    }
+    RunResultTimer(*this, id);
 }

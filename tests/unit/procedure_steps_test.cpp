@@ -1,7 +1,8 @@
-// The chains of steps are well formed: each timer is one step's, within the
-// dialog's timers, and each chain runs from its first step to an end.
+// The steps are well formed: each timer is one step's, within the dialog's
+// timers, and each chain runs from its first step to an end.
 #include "app/resource.h"
 #include "radio/procedure_steps.h"
+#include "radio/result_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,16 @@ TEST(ProcedureSteps, EveryChainReachesItsEndThroughStepsOfItsOwn)
         EXPECT_TRUE(s.next == 0 || FindChainStep(s.next) != nullptr) << s.timer;
         EXPECT_FALSE(s.request != nullptr && s.programs != 0) << s.timer; // one frame a step
     }
+    // The other steps' timers are their own too.
+    std::vector<unsigned> others = {kStartTestTimer};
     for (const SerialRate& r : kSerialRates)
-        for (unsigned t : {r.scanTimer, r.switchTimer})
-            EXPECT_EQ(timers.count(t), 0u) << "timer " << t << " is also a chain's";
+        others.insert(others.end(), {r.scanTimer, r.switchTimer});
+    for (const ResultStep& r : kResults)
+        others.push_back(r.timer);
+    for (unsigned t : others) {
+        EXPECT_TRUE(timers.insert(t).second) << "timer " << t << " twice";
+        EXPECT_LE(t, kLastTimer);
+    }
     // Programming ends in the read's last step, a reply window after its read-back is judged.
     EXPECT_EQ(kProgramDuration, ProgramStepAt(kReadBackTimer) + kReplyWindow);
     EXPECT_EQ(kReadDuration, ReadStepAt(kReadBackTimer) + kReplyWindow);
