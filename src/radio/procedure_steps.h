@@ -106,37 +106,15 @@ constexpr const ChainStep* FindChainStep(unsigned timer)
 }
 
 // When the step with timer `until` runs, in ms after the step `from` ran
-// (following each step's next); -1 when the chain does not reach it.
-// The compile-time walks below follow timers, not pointers: GCC's null-pointer
-// sanitizer refuses a pointer compared with null in a constant expression.
-constexpr bool HasChainStep(unsigned timer)
-{
-    for (const ChainStep& s : kReadSteps)
-        if (s.timer == timer) return true;
-    for (const ChainStep& s : kProgramSteps)
-        if (s.timer == timer) return true;
-    return false;
-}
-constexpr ChainStep ChainStepOf(unsigned timer)
-{
-    for (const ChainStep& s : kReadSteps)
-        if (s.timer == timer) return s;
-    for (const ChainStep& s : kProgramSteps)
-        if (s.timer == timer) return s;
-    return {};
-}
-
-// When the step with timer `until` runs, in ms after the step `from` ran
-// (following each step's next); -1 when the chain does not reach it.
+// (following each step's next); until 0: the chain's last step. -1 when the
+// chain does not reach it.
 constexpr int64_t ChainTimeBetween(unsigned from, unsigned until)
 {
     int64_t t = 0;
-    for (unsigned timer = from; HasChainStep(timer);) {
-        const ChainStep s = ChainStepOf(timer);
-        if (s.timer == until) return t;
-        if (s.next == 0) break;
-        t += s.window;
-        timer = s.next;
+    for (const ChainStep* s = FindChainStep(from); s != nullptr; s = FindChainStep(s->next)) {
+        if (s->timer == until || (until == 0 && s->next == 0)) return t;
+        if (s->next == 0) break;
+        t += s->window;
     }
     return -1;
 }
@@ -144,10 +122,7 @@ constexpr int64_t ChainTimeBetween(unsigned from, unsigned until)
 // From a press to its procedure's last step (where the procedure ends).
 constexpr int64_t ChainDuration(unsigned first)
 {
-    int64_t t = kFirstStepDelay;
-    for (unsigned timer = first; HasChainStep(timer) && ChainStepOf(timer).next != 0; timer = ChainStepOf(timer).next)
-        t += ChainStepOf(timer).window;
-    return t;
+    return kFirstStepDelay + ChainTimeBetween(first, 0);
 }
 
 inline constexpr int64_t kReadDuration = ChainDuration(kReadStartTimer);
