@@ -105,16 +105,38 @@ constexpr const ChainStep* FindChainStep(unsigned timer)
     return nullptr;
 }
 
+// The compile-time walk follows timers, not pointers: GCC's null-pointer
+// sanitizer (the ASan+UBSan build) refuses a pointer compared with null in a
+// constant expression, so a pointer walk here does not compile there.
+constexpr bool HasChainStep(unsigned timer)
+{
+    for (const ChainStep& s : kReadSteps)
+        if (s.timer == timer) return true;
+    for (const ChainStep& s : kProgramSteps)
+        if (s.timer == timer) return true;
+    return false;
+}
+constexpr ChainStep ChainStepOf(unsigned timer)
+{
+    for (const ChainStep& s : kReadSteps)
+        if (s.timer == timer) return s;
+    for (const ChainStep& s : kProgramSteps)
+        if (s.timer == timer) return s;
+    return {};
+}
+
 // When the step with timer `until` runs, in ms after the step `from` ran
 // (following each step's next); until 0: the chain's last step. -1 when the
 // chain does not reach it.
 constexpr int64_t ChainTimeBetween(unsigned from, unsigned until)
 {
     int64_t t = 0;
-    for (const ChainStep* s = FindChainStep(from); s != nullptr; s = FindChainStep(s->next)) {
-        if (s->timer == until || (until == 0 && s->next == 0)) return t;
-        if (s->next == 0) break;
-        t += s->window;
+    for (unsigned timer = from; HasChainStep(timer);) {
+        const ChainStep s = ChainStepOf(timer);
+        if (s.timer == until || (until == 0 && s.next == 0)) return t;
+        if (s.next == 0) break;
+        t += s.window;
+        timer = s.next;
     }
     return -1;
 }
