@@ -22,6 +22,9 @@ class Reconnect : public TerminalSession
         host.OpenList(IDC_PORT); // the selector lists COM1 as it now is
         OpenPort();
     }
+    // Closing saves the settings, which looks the port up in the list: close
+    // while the enumeration's state is still this fixture's.
+    void TearDown() override { h.Close(); }
     void Unplug()
     {
         present = false;
