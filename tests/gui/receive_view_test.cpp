@@ -397,7 +397,12 @@ TEST_F(ReceiveViewTest, TheScreenShowsWhatAFullPaintOfTheViewShows)
         ReceiveTextView* view = View(h);
         h.Control(IDC_SEND_BOX)->setFocus(); // no caret blinking in the view
         auto onScreen = [&] {
-            QCoreApplication::processEvents();
+            // Until the event loop is idle: an update posted while painting
+            // (a scroll, the scroll bar) is part of what the screen shows.
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
             const QPoint at = view->viewport()->mapTo(h.Window(), QPoint(0, 0));
             const QImage shown = view->screen()->grabWindow(h.Window()->winId()).toImage();
             return shown.copy(QRect(at, view->viewport()->size()));
