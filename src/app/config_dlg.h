@@ -261,6 +261,9 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     // Reopening when the device comes back: off until the user turns it on.
     bool m_bAutoReopen = false;
     PortIdentity m_openedPort;
+    // Other processes that had the port's device open when it was opened
+    // (CP936, "ModemManager (812)"): they may take the radio's answers.
+    Text m_strPortHolders;
     std::string m_strStartPort; // COMn or a device path from the command line
 
   private:

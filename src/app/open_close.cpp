@@ -2,6 +2,7 @@
 #include "app/config_dlg.h"
 #include "radio/procedure_steps.h"
 
+#include "platform/encoding.h"
 #include "platform/serial_line.h"
 #include "radio/serial_rates.h"
 
@@ -12,6 +13,14 @@ namespace
 
 constexpr int kWriteBufferSize = 2048;
 
+std::string JoinedHolders(const std::vector<std::string>& holders)
+{
+    std::string joined;
+    for (const std::string& h : holders)
+        joined += (joined.empty() ? "" : "、") + h;
+    return joined;
+}
+
 // "此串口不可用", and when the port was refused for a reason the user can act
 // on (the system refused this user, another program has the port, it is the
 // system's console), a second line with the reason and what to do about it.
@@ -19,13 +28,19 @@ Text PortUnavailableText(const LineError& why)
 {
     Text text = Ui("此串口不可用");
     if (why.systemConsole) return text + Ui("\n这是本机的系统控制台，程序不会打开它，也不会向它发送任何数据。");
+    if (why.heldElsewhere && !why.holders.empty())
+        return text + Ui("\n此串口正被其他程序使用：" + JoinedHolders(why.holders) + "。请先在那个程序中关闭它。");
     if (why.heldElsewhere) return text + Ui("\n此串口正被其他程序使用，请先在那个程序中关闭它。");
     if (!why.accessDenied) return text;
-    if (!why.deviceGroup.empty() && !why.inDeviceGroup) {
+    // Joining the group helps only when the group itself may read and write.
+    if (!why.deviceGroup.empty() && !why.inDeviceGroup && why.groupMayUse) {
         const std::string group = why.deviceGroup;
         return text + Ui("\n没有权限打开此串口：当前用户不在设备所属的 " + group +
                          " 组中。请运行 sudo usermod -aG " + group + " $USER，然后重新登录。");
     }
+    if (!why.inDeviceGroup && !why.deviceOwner.empty())
+        return text + Ui("\n没有权限打开此串口：设备属于用户 " + why.deviceOwner + "、组 " + why.deviceGroup +
+                         "，权限为 " + why.deviceMode + "，加入该组也无法使用。请让管理员修改此设备的权限。");
     return text + Ui("\n没有权限打开此串口（" + why.text + "）。");
 }
 
@@ -57,6 +72,9 @@ void CConfigDlg::OnOpenClose()
             ShowClosedState();
             return;
         }
+        const std::string device =
+            entry ? Cp936ToUtf8(entry->strDevice.bytes()) : DevicePathForPort(m_nPort, m_portList.Roots());
+        m_strPortHolders = Ui(JoinedHolders(ProcessesHoldingDevice(device)));
         if (m_comPort.OpenPort(&Host(), m_nPort, m_nBaud, m_cParity, m_nDataBits, m_nStopBits, m_dwCommEvents,
                                kWriteBufferSize) == 1) {
             m_comPort.StartMonitor();

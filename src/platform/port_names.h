@@ -86,3 +86,10 @@ struct DeviceNode {
 };
 // On Windows a present node for any path (the registry names no node).
 DeviceNode NodeOf(const std::string& devicePath);
+
+// The other processes that have the device open ("ModemManager (812)"), as
+// fuser finds them; none for a pseudo-terminal, whose peer holds it by
+// design, and none on Windows. Processes of other users are seen as far as
+// the system lets this one look.
+std::vector<std::string> ProcessesHoldingDevice(const std::string& devicePath,
+                                                const std::string& procRoot = "/proc");

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // ---- events ----
 
@@ -58,8 +59,15 @@ struct LineError {
     bool accessDenied = false;
     std::string deviceGroup;
     bool inDeviceGroup = false;
-    // Opening was refused because another program has the port open.
+    // Whether the group's own bits would let a member read and write it, and
+    // the device's owner and mode ("root", "crw-------") for when they do not.
+    bool groupMayUse = false;
+    std::string deviceOwner;
+    std::string deviceMode;
+    // Opening was refused because another program has the port open, and
+    // which processes have it open, when they can be seen.
     bool heldElsewhere = false;
+    std::vector<std::string> holders;
     // The device is a system console: never opened, whatever name reaches it.
     bool systemConsole = false;
 };

@@ -93,6 +93,9 @@ void JudgeRate(CConfigDlg& dlg, size_t rate)
         dlg.Host().SetTimer(kLinkStartTimer, kNextScanDelay);
         return;
     }
+    // Newest first: the programs that share the port go on the line below.
+    if (!dlg.m_strPortHolders.IsEmpty())
+        dlg.LogAtTop(Ui("此串口还被其他程序打开：") + dlg.m_strPortHolders + Ui("，电台的应答可能被它取走\r\n"));
     dlg.LogAtTop(Ui("检测波特率失败\r\n"));
     dlg.NoteStep(Step::RateScan, Verdict::NoReply);
     dlg.m_nRetries = kLinkRetryBudget;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -562,28 +563,41 @@ TEST_F(MachinePort, ANameThatMeansAnotherDeviceSinceTheListWasFilledIsRefused)
     EXPECT_TRUE(m_machine.TakeAvailable().empty());
 }
 
-// A device this user may not open: the box says why and what to do.
-TEST_F(OpenClose, APortRefusedForWantOfPermissionNamesTheGroup)
+// A device this user may not open: the box says why and what to do. Joining
+// the device's group is advised only where the group may read and write it;
+// else the device's owner and mode are named.
+TEST_F(OpenClose, APortRefusedForWantOfPermissionNamesTheGroupOrTheOwner)
 {
     const group* dialout = getgrnam("dialout");
     const gid_t otherGid = dialout != nullptr ? dialout->gr_gid : 4242;
     const std::string otherName = dialout != nullptr ? "dialout" : "4242";
     ASSERT_NE(otherGid, getegid());
+    const passwd* me = getpwuid(geteuid());
+    const std::string owner = me != nullptr ? me->pw_name : std::to_string(geteuid());
     const struct {
-        gid_t owner;
+        gid_t group;
+        mode_t mode;
         std::string second;
     } cases[] = {
-        {otherGid, "没有权限打开此串口：当前用户不在设备所属的 " + otherName +
-                       " 组中。请运行 sudo usermod -aG " + otherName + " $USER，然后重新登录。"},
-        {getegid(), "没有权限打开此串口（Permission denied）。"},
+        {otherGid, 0660,
+         "没有权限打开此串口：当前用户不在设备所属的 " + otherName + " 组中。请运行 sudo usermod -aG " + otherName +
+             " $USER，然后重新登录。"},
+        {otherGid, 0600,
+         "没有权限打开此串口：设备属于用户 " + owner + "、组 " + otherName +
+             "，权限为 -rw-------，加入该组也无法使用。请让管理员修改此设备的权限。"},
+        {otherGid, 0640,
+         "没有权限打开此串口：设备属于用户 " + owner + "、组 " + otherName +
+             "，权限为 -rw-r-----，加入该组也无法使用。请让管理员修改此设备的权限。"},
+        {getegid(), 0660, "没有权限打开此串口（Permission denied）。"},
     };
     const fs::path device = m_root / "device";
     std::ofstream(device) << "";
     PosixSerialCalls refusing = SystemSerialCalls();
     refusing.open = [](const char*, int) { return errno = EACCES, -1; };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.owner);
-        ASSERT_EQ(chown(device.c_str(), static_cast<uid_t>(-1), c.owner), 0);
+        SCOPED_TRACE(c.second);
+        ASSERT_EQ(chown(device.c_str(), static_cast<uid_t>(-1), c.group), 0);
+        ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
         Session s(m_roots);
         s.dlg.m_comPort.SetLineOpener([&](int) { return OpenPosixSerialLine(device.string(), refusing); });
         s.Pick("COM1");

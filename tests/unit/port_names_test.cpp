@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <stdlib.h>
@@ -317,6 +320,41 @@ TEST_F(PortNamespace, DefaultsAreThePortsFolderOfTheDataFolderAndTheMachine)
     EXPECT_EQ(roots.portsFolder, (m_root / "k360" / "ports").string() + "/");
     EXPECT_EQ(roots.sysClassTty, "/sys/class/tty");
     EXPECT_EQ(roots.dev, "/dev");
+}
+
+// Who else has a device open, found as fuser finds it: a child that holds
+// the node is named with its pid; this process itself is not; a
+// pseudo-terminal, whose peer holds it by design, names nobody.
+TEST_F(PortNamespace, TheProcessesThatHoldADeviceAreNamed)
+{
+    const std::string node = (m_root / "full").string();
+    ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << "the tests run as root";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(node.c_str(), O_WRONLY);
+        [[maybe_unused]] ssize_t n = write(ready[1], "x", 1);
+        pause();
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const int mine = open(node.c_str(), O_WRONLY);
+    const std::vector<std::string> holders = ProcessesHoldingDevice(node);
+    const auto names = [&](pid_t pid) {
+        return std::any_of(holders.begin(), holders.end(), [&](const std::string& h) {
+            return h.size() > 3 && h.find(" (" + std::to_string(pid) + ")") == h.size() - std::to_string(pid).size() - 3;
+        });
+    };
+    EXPECT_TRUE(names(child)) << testing::PrintToString(holders);
+    EXPECT_FALSE(names(getpid())) << testing::PrintToString(holders);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(mine);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_TRUE(ProcessesHoldingDevice(m_pty.SlavePath()).empty());
 }
 
 } // namespace

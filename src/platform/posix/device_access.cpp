@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,27 @@ bool InGroup(gid_t gid)
     return false;
 }
 
+std::string UserName(uid_t uid)
+{
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    return found != nullptr && found->pw_name != nullptr ? std::string(found->pw_name) : std::to_string(uid);
+}
+
+// "crw-rw----", as ls shows it.
+std::string ModeText(mode_t mode)
+{
+    std::string text = S_ISCHR(mode) ? "c" : S_ISBLK(mode) ? "b" : S_ISDIR(mode) ? "d" : "-";
+    const char* letters = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit)
+        text += (mode & (0400 >> bit)) ? letters[bit] : '-';
+    return text;
+}
+
 } // namespace
 
 void DescribeAccess(const std::string& devicePath, LineError& error)
@@ -45,4 +67,7 @@ void DescribeAccess(const std::string& devicePath, LineError& error)
     if (stat(devicePath.c_str(), &st) != 0) return;
     error.deviceGroup = GroupName(st.st_gid);
     error.inDeviceGroup = InGroup(st.st_gid);
+    error.groupMayUse = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    error.deviceOwner = UserName(st.st_uid);
+    error.deviceMode = ModeText(st.st_mode);
 }

@@ -5,7 +5,8 @@
 
 #include <string>
 
-// Fills accessDenied, deviceGroup and inDeviceGroup of error for a device
+// Fills accessDenied, deviceGroup, inDeviceGroup, groupMayUse, deviceOwner
+// and deviceMode of error for a device
 // whose open was refused for want of permission. Serial devices are owned by
 // a group (dialout on Debian) whose members may use them.
 void DescribeAccess(const std::string& devicePath, LineError& error);

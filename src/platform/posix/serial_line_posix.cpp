@@ -40,6 +40,7 @@ std::unique_ptr<SerialLine> RefuseOpen(int error, const std::string& devicePath)
     LineError e;
     e.text = ErrnoText(error);
     e.heldElsewhere = error == EWOULDBLOCK || error == EBUSY; // the lock, or TIOCEXCL
+    if (e.heldElsewhere) e.holders = ProcessesHoldingDevice(devicePath);
     if (error == EACCES || error == EPERM) DescribeAccess(devicePath, e);
     SetLastLineError(std::move(e));
     return nullptr;

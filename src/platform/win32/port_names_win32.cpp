@@ -156,3 +156,8 @@ DeviceNode NodeOf(const std::string& devicePath)
     node.present = !devicePath.empty();
     return node;
 }
+
+std::vector<std::string> ProcessesHoldingDevice(const std::string&, const std::string&)
+{
+    return {};
+}
