@@ -19,16 +19,6 @@ namespace
 constexpr int kFrames = 250;
 constexpr int kIntervalMs = 40; // above the 27 ms a 32-byte frame takes on the air at 9600
 
-std::unique_ptr<SerialLine> Open(const std::string& path)
-{
-    std::unique_ptr<SerialLine> line = OpenSerialDevice(path);
-    LineState state;
-    if (!line || !line->SetTimeouts(LineTimeouts{1000, 1000, 1000, 1000, 1000}) || !line->GetState(state))
-        return nullptr;
-    state.baud = 9600;
-    return line->SetState(state) ? std::move(line) : nullptr;
-}
-
 } // namespace
 
 int main()
@@ -40,7 +30,8 @@ int main()
         return 1;
     }
     const std::string ports = folder.Path() + "/k360/ports/";
-    std::unique_ptr<SerialLine> a = Open(ports + "COM1"), b = Open(ports + "COM2");
+    std::unique_ptr<SerialLine> a = linktest::OpenTestLine(ports + "COM1", 9600),
+                                b = linktest::OpenTestLine(ports + "COM2", 9600);
     if (!a || !b) {
         std::fprintf(stderr, "linktest: %s\n", LastLineError().text.c_str());
         return 1;

@@ -63,14 +63,7 @@ void Failed(bool json, const std::string& port, const char* code, const std::str
 
 std::unique_ptr<SerialLine> OpenAt(const PortSpec& port, int baud)
 {
-    std::unique_ptr<SerialLine> line =
-        OpenSerialDevice(port.path.empty() ? DevicePathForPort(port.number) : port.path);
-    LineState state;
-    if (!line || !line->SetTimeouts(LineTimeouts{1000, 1000, 1000, 1000, 1000}) || !line->GetState(state))
-        return nullptr;
-    state.baud = baud;
-    if (!line->SetState(state)) return nullptr;
-    return line;
+    return linktest::OpenTestLine(port.path.empty() ? DevicePathForPort(port.number) : port.path, baud);
 }
 
 void PrintSummary(bool json, const std::string& direction, const DirectionSummary& s)

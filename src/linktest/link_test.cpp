@@ -62,6 +62,17 @@ std::string CannotHear(const RadioAir& a, const RadioAir& b)
     return why;
 }
 
+std::unique_ptr<SerialLine> OpenTestLine(const std::string& devicePath, int baud)
+{
+    std::unique_ptr<SerialLine> line = OpenSerialDevice(devicePath);
+    LineState state;
+    if (!line || !line->SetTimeouts(LineTimeouts{1000, 1000, 1000, 1000, 1000}) || !line->GetState(state))
+        return nullptr;
+    state.baud = baud;
+    if (!line->SetState(state)) return nullptr;
+    return line;
+}
+
 LinkTest::LinkTest(const LinkTestOptions& options, SerialLine& a, SerialLine& b)
     : m_options(options), m_a(std::make_unique<End>(a, options.size)), m_b(std::make_unique<End>(b, options.size))
 {

@@ -42,6 +42,10 @@ struct RadioAir {
 // Empty when the two can hear each other; otherwise why not, naming both values.
 std::string CannotHear(const RadioAir& a, const RadioAir& b);
 
+// A radio's line for the test: the device opened as the program opens a
+// port, raw at the radio's serial rate; nullptr (LastLineError says why).
+std::unique_ptr<SerialLine> OpenTestLine(const std::string& devicePath, int baud);
+
 struct LinkProgress {
     int64_t sentAB = 0, receivedAB = 0, sentBA = 0, receivedBA = 0;
     int64_t elapsedMs = 0;
