@@ -150,6 +150,11 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     // --- The receive view's menu, one table (app/view_menu.cpp) ---
     void SetupViewMenu(); // hands the entries in their present state to the host
     bool RunViewMenuEntry(const ViewMenuEntry* entry);
+    void OnFind();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnZoomReset();
+    void ZoomView(int steps); // within kLeastZoom..kMostZoom
 
     // --- About and the guide (app/about.cpp) ---
     void OnAbout();
@@ -265,6 +270,7 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     // (CP936, "ModemManager (812)"): they may take the radio's answers.
     Text m_strPortHolders;
     std::string m_strStartPort; // COMn or a device path from the command line
+    int m_nViewZoom = 0;        // the receive view's text, sizes above the dialog's
 
   private:
     WindowHost& m_host;

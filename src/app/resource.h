@@ -58,6 +58,10 @@ enum MenuCommandId : int {
     IDM_AUTO_REOPEN = 40005, // "设备重新连接时自动打开"
     IDM_GUIDE = 40006,       // "使用说明" (F1)
     IDM_ABOUT = 40007,       // "关于…"
+    IDM_FIND = 40008,        // "查找…" (Ctrl+F)
+    IDM_ZOOM_IN = 40009,     // "放大" (Ctrl+=)
+    IDM_ZOOM_OUT = 40010,    // "缩小" (Ctrl+-)
+    IDM_ZOOM_RESET = 40011,  // "原始大小" (Ctrl+0)
 };
 
 // Beyond the procedures' range, so closing the port leaves it running: it

@@ -125,6 +125,12 @@ void CConfigDlg::ApplySetting(const Text& key, const Text& value)
     } else if (key == Text("baud")) {
         for (size_t i = 0; i < kSerialRates.size(); ++i)
             if (value == Text(kSerialRates[i].text)) m_cboBaud.SetCurSel(static_cast<int>(i));
+    } else if (key == Text("zoom")) {
+        const std::string& v = value.bytes();
+        const bool number = !v.empty() && v.size() <= 3 &&
+                            v.find_first_not_of("0123456789", v[0] == '-' ? 1 : 0) == std::string::npos &&
+                            v != "-";
+        if (number && AtoI(value) >= kLeastZoom && AtoI(value) <= kMostZoom) ZoomView(AtoI(value));
     } else if (key == Text("auto_send_ms")) {
         if (!IsPeriod(value)) return;
         m_nAutoSendMs = static_cast<uint32_t>(AtoI(value));
@@ -176,6 +182,7 @@ void CConfigDlg::SaveSettings()
         set("auto_send_ms", std::to_string(AtoI(period)));
     for (const FlagField& f : kFlagFields)
         set(f.key, this->*f.flag ? "1" : "0");
+    set("zoom", std::to_string(m_nViewZoom));
     for (const FolderField& f : kFolderFields)
         if (const std::string& folder = this->*f.folder; !folder.empty() && folder.find_first_of("\r\n") == std::string::npos)
             set(f.key, folder);

@@ -2,11 +2,15 @@
 
 #include "app/config_dlg.h"
 
+#include <algorithm>
+
 namespace
 {
 
 // Virtual keys of the shortcuts.
 constexpr int VK_F1 = 0x70;
+constexpr int VK_OEM_PLUS = 0xBB; // the key of = and +
+constexpr int VK_OEM_MINUS = 0xBD;
 
 bool Logging(const CConfigDlg& d)
 {
@@ -22,6 +26,14 @@ const ViewMenuEntry kEntries[] = {
      &CConfigDlg::OnToggleFrameTimes},
     {IDM_AUTO_REOPEN, "设备重新连接时自动打开", [](const CConfigDlg& d) { return d.m_bAutoReopen; }, nullptr,
      &CConfigDlg::OnToggleAutoReopen},
+    {0, nullptr, nullptr, nullptr, nullptr},
+    {IDM_FIND, "查找…\tCtrl+F", nullptr, nullptr, &CConfigDlg::OnFind, 'F', true},
+    {IDM_ZOOM_IN, "放大\tCtrl+=", nullptr, [](const CConfigDlg& d) { return d.m_nViewZoom < kMostZoom; },
+     &CConfigDlg::OnZoomIn, VK_OEM_PLUS, true},
+    {IDM_ZOOM_OUT, "缩小\tCtrl+-", nullptr, [](const CConfigDlg& d) { return d.m_nViewZoom > kLeastZoom; },
+     &CConfigDlg::OnZoomOut, VK_OEM_MINUS, true},
+    {IDM_ZOOM_RESET, "原始大小\tCtrl+0", nullptr, [](const CConfigDlg& d) { return d.m_nViewZoom != 0; },
+     &CConfigDlg::OnZoomReset, '0', true},
     {0, nullptr, nullptr, nullptr, nullptr},
     {IDM_GUIDE, "使用说明\tF1", nullptr, nullptr, &CConfigDlg::OnOpenGuide, VK_F1},
     {IDM_ABOUT, "关于…", nullptr, nullptr, &CConfigDlg::OnAbout},
@@ -71,4 +83,31 @@ bool CConfigDlg::RunViewMenuEntry(const ViewMenuEntry* entry)
     if (!entry) return false;
     if (!entry->enabled || entry->enabled(*this)) (this->*entry->handler)();
     return true;
+}
+
+void CConfigDlg::OnFind()
+{
+    Host().ShowFindBar(IDC_RX_VIEW);
+}
+
+void CConfigDlg::ZoomView(int steps)
+{
+    m_nViewZoom = std::clamp(steps, kLeastZoom, kMostZoom);
+    Host().SetZoom(IDC_RX_VIEW, m_nViewZoom);
+    SetupViewMenu();
+}
+
+void CConfigDlg::OnZoomIn()
+{
+    ZoomView(m_nViewZoom + 1);
+}
+
+void CConfigDlg::OnZoomOut()
+{
+    ZoomView(m_nViewZoom - 1);
+}
+
+void CConfigDlg::OnZoomReset()
+{
+    ZoomView(0);
 }

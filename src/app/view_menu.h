@@ -9,6 +9,10 @@
 
 class CConfigDlg;
 
+// How far the receive view's text zooms, in sizes (points) from the dialog's.
+constexpr int kLeastZoom = -4;
+constexpr int kMostZoom = 16;
+
 struct ViewMenuEntry {
     int id;           // 0: a separator
     const char* text; // UTF-8; after a tab, the key as the host shows it

@@ -144,6 +144,10 @@ class WindowHost
     };
     // The path as the file system takes it, or no value when the user cancelled.
     virtual std::optional<std::string> AskSaveFileName(const SaveFilePrompt& /*prompt*/) { return std::nullopt; }
+    // The receive view's search bar (opened with its field focused), and its
+    // text `steps` sizes larger (smaller below 0) than the dialog's.
+    virtual void ShowFindBar(int /*id*/) {}
+    virtual void SetZoom(int /*id*/, int /*steps*/) {}
     // The folder the running program lies in, as the file system takes it.
     virtual std::string ProgramFolder() const { return {}; }
     // Shows the "关于" window until the user closes it.

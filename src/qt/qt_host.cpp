@@ -134,6 +134,10 @@ int QtHost::RunModal(DialogProcedure& dialog)
         message.ctrl = ctrl;
         return m_dialog->PreTranslateMessage(message) != 0;
     };
+    // Ctrl and the wheel zoom the view as Ctrl+= and Ctrl+- do.
+    for (const auto& [id, widget] : m_controls)
+        if (auto* v = qobject_cast<ReceiveTextView*>(widget))
+            v->onCtrlWheel = [&window, id](int step) { window.onKey(step > 0 ? 0xBB : 0xBD, true, id); };
     window.onClose = [this, &loop] {
         // After its destruction the window handles nothing more: no timer
         // case and no delivery reaches the dialog.
@@ -388,6 +392,16 @@ std::optional<std::string> QtHost::AskSaveFileName(const SaveFilePrompt& asked)
     prompt.selectFile(ToQString(asked.suggested));
     if (prompt.exec() != QDialog::Accepted || prompt.selectedFiles().isEmpty()) return std::nullopt;
     return QFile::encodeName(prompt.selectedFiles().front()).toStdString();
+}
+
+void QtHost::ShowFindBar(int id)
+{
+    if (auto* v = qobject_cast<ReceiveTextView*>(Control(id))) v->ShowFindBar();
+}
+
+void QtHost::SetZoom(int id, int steps)
+{
+    if (auto* v = qobject_cast<ReceiveTextView*>(Control(id))) v->SetZoom(steps);
 }
 
 std::string QtHost::ProgramFolder() const

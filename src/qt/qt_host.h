@@ -91,6 +91,8 @@ class QtHost : public WindowHost
     void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
     std::optional<std::string> AskSaveFileName(const SaveFilePrompt& prompt) override;
     std::string ProgramFolder() const override;
+    void ShowFindBar(int id) override;
+    void SetZoom(int id, int steps) override;
     void ShowAbout(const AboutInfo& about) override;
     bool OpenDocument(const std::string& path) override;
 

@@ -1,8 +1,11 @@
 #include "qt/receive_text_view.h"
 
+#include "qt/find_bar.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -336,6 +339,7 @@ void ReceiveTextView::OnScrolled(int value)
 void ReceiveTextView::resizeEvent(QResizeEvent* event)
 {
     QPlainTextEdit::resizeEvent(event);
+    if (m_findBar && m_findBar->isVisible()) m_findBar->Place();
     if (event->oldSize().width() != event->size().width()) m_rewrapSoon.start();
 }
 
@@ -410,7 +414,56 @@ void ReceiveTextView::mouseDoubleClickEvent(QMouseEvent* event)
 void ReceiveTextView::wheelEvent(QWheelEvent* event)
 {
     ApplyPending();
+    if (event->modifiers().testFlag(Qt::ControlModifier) && onCtrlWheel) {
+        const int delta = event->angleDelta().y();
+        if (delta != 0) onCtrlWheel(delta > 0 ? 1 : -1);
+        event->accept();
+        return;
+    }
     QPlainTextEdit::wheelEvent(event);
+}
+
+void ReceiveTextView::ShowFindBar()
+{
+    if (!m_findBar)
+        m_findBar = new FindBar(this, [this](const QString& needle, int step) { return Find(needle, step); });
+    m_findBar->Open();
+}
+
+std::pair<int, int> ReceiveTextView::Find(const QString& needle, int step)
+{
+    if (needle.isEmpty()) return {0, 0};
+    const QString text = Text();
+    std::vector<qsizetype> starts;
+    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(needle, at + 1, Qt::CaseInsensitive))
+        starts.push_back(at);
+    if (starts.empty()) return {0, 0};
+    const qsizetype here = TrueOffset(textCursor().selectionStart());
+    // The first match at or after `here` (after it when stepping on), else the first of all.
+    size_t index = 0;
+    if (step < 0) {
+        const auto before = std::lower_bound(starts.begin(), starts.end(), here);
+        index = before == starts.begin() ? starts.size() - 1 : size_t(before - starts.begin()) - 1;
+    } else {
+        const auto from = step == 0 ? std::lower_bound(starts.begin(), starts.end(), here)
+                                    : std::upper_bound(starts.begin(), starts.end(), here);
+        index = from == starts.end() ? 0 : size_t(from - starts.begin());
+    }
+    QTextCursor match(document());
+    match.setPosition(PositionOf(int(starts[index])));
+    match.setPosition(PositionOf(int(starts[index] + needle.size())), QTextCursor::KeepAnchor);
+    setTextCursor(match);
+    ensureCursorVisible();
+    return {int(index) + 1, int(starts.size())};
+}
+
+void ReceiveTextView::SetZoom(int steps)
+{
+    if (m_basePoints <= 0) m_basePoints = font().pointSizeF();
+    QFont zoomed = font();
+    zoomed.setPointSizeF(std::max<qreal>(4, m_basePoints + steps));
+    setFont(zoomed);
 }
 
 QMimeData* ReceiveTextView::createMimeDataFromSelection() const

@@ -28,7 +28,11 @@
 
 #include "qt/wrap_points.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
+
+class FindBar;
 
 class ReceiveTextView : public QPlainTextEdit
 {
@@ -51,6 +55,18 @@ class ReceiveTextView : public QPlainTextEdit
 
     // Wrapped lines included; 1 for an empty view.
     int LineCount() const;
+
+    // The search bar, opened with its field focused.
+    void ShowFindBar();
+    FindBar* Bar() const { return m_findBar; }
+    // Selects a match of `needle` in the text as shown (any case), across
+    // cuts: at the selection's start (step 0), after it (1) or before it
+    // (-1), round the end; its number from 1 and the number of matches.
+    std::pair<int, int> Find(const QString& needle, int step);
+    // The font `steps` points larger (smaller below 0) than the dialog's.
+    void SetZoom(int steps);
+    // A turn of the wheel with Ctrl held: +1 away from the user, -1 towards.
+    std::function<void(int)> onCtrlWheel;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -104,4 +120,6 @@ class ReceiveTextView : public QPlainTextEdit
     bool m_away = false;
     // The view itself is moving the scroll bar or the text.
     bool m_positioning = false;
+    FindBar* m_findBar = nullptr;
+    qreal m_basePoints = 0; // the dialog's font size, before any zoom
 };

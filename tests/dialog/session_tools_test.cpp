@@ -269,6 +269,11 @@ TEST_F(SessionTools, MenuStartsWithEverythingOff)
                           {IDM_FRAME_TIMES, "帧前显示时间", true, true},
                           {IDM_AUTO_REOPEN, "设备重新连接时自动打开", true, true},
                           {0, "", false, true},
+                          {IDM_FIND, "查找…\tCtrl+F", false, true},
+                          {IDM_ZOOM_IN, "放大\tCtrl+=", false, true},
+                          {IDM_ZOOM_OUT, "缩小\tCtrl+-", false, true},
+                          {IDM_ZOOM_RESET, "原始大小\tCtrl+0", false, false},
+                          {0, "", false, true},
                           {IDM_GUIDE, "使用说明\tF1", false, true},
                           {IDM_ABOUT, "关于…", false, true}};
     const std::vector<MenuCommand>& menu = host.ContextMenu(IDC_RX_VIEW);

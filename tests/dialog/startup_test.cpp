@@ -471,7 +471,7 @@ TEST(RememberedSettings, WhatTheUserSetComesBackAtTheNextStart)
     }
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, "[k360]\r\nport=COM3\r\nport_device=memory:COM3\r\nbaud=38400\r\ntext_display=0\r\ntext_send=0\r\nauto_clear=0\r\n"
-                      "frame_break=1\r\nauto_send_ms=250\r\ntimestamps=1\r\nreconnect=1\r\nsave_folder=" +
+                      "frame_break=1\r\nauto_send_ms=250\r\ntimestamps=1\r\nreconnect=1\r\nzoom=0\r\nsave_folder=" +
                           folder + "\r\nlog_folder=" + logs + "\r\n");
     DialogHarness next;
     next.AttachWire(1);
@@ -557,7 +557,7 @@ TEST(RememberedSettings, SavingKeepsWhatTheDialogDoesNotOwn)
     h.Close();
     EXPECT_EQ(DialogHarness::ReadFile(SettingsPath(h)),
               "; written by hand\r\nport=COM9\r\n[k360]\r\nbaud=19200\r\ndevice_id=ABC\r\ntext_display=1\r\n"
-              "text_send=1\r\nframe_break=0\r\nauto_send_ms=1000\r\ntimestamps=0\r\nreconnect=0\r\n\r\n[other]\r\n"
+              "text_send=1\r\nframe_break=0\r\nauto_send_ms=1000\r\ntimestamps=0\r\nreconnect=0\r\nzoom=0\r\n\r\n[other]\r\n"
               "auto_clear=0\r\nx=\xB5\xE7\r\n");
 }
 
