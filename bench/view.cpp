@@ -10,7 +10,8 @@
 // auto-clear on, the resident memory with 4 MiB shown in hex (12 million
 // characters), and the longest time the GUI thread is busy in one go while a
 // 1 MB burst without pauses arrives, in bulk reads of 4 KiB as the monitor
-// thread hands them over.
+// thread hands them over. Last, the resident memory while a stream that never
+// pauses runs for 60 s: the view keeps the newest text only, so it stays flat.
 #include "app/config_dlg.h"
 #include "data_folder.h"
 #include "measure.h"
@@ -24,7 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -138,6 +143,44 @@ double Burst(CConfigDlg& dlg, const State& s)
     return longestMs;
 }
 
+// A stream that never pauses, for `seconds`: another thread hands batches of
+// bulk reads over as the monitor thread does (one ahead, stamped as they are
+// made), shown in hex without line breaks. Returns the resident memory after
+// 10 s and at the end, in MB.
+std::pair<double, double> EndlessStream(QtHost& host, CConfigDlg& dlg, int seconds)
+{
+    Setup(dlg, State{"hex, run-on", false, false}, false);
+    std::atomic<bool> done{false};
+    std::atomic<long> sent{0};
+    std::thread sender([&] {
+        std::vector<SentMessage> batches[2] = {std::vector<SentMessage>(kBulkRead), std::vector<SentMessage>(kBulkRead)};
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; Clock::now() - start < std::chrono::seconds(seconds); ++i) {
+            std::vector<SentMessage>& batch = batches[i % 2];
+            const MonotonicTime arrival = MonotonicClockNow();
+            for (SentMessage& m : batch)
+                m = {WM_USER + 7, static_cast<uintptr_t>(sent++ % 251), arrival};
+            // As the monitor thread marks what kept waiting while it waited.
+            batch[0].keptWaiting = i > 0;
+            host.HandOverMessages(batch.data(), batch.size(), 1);
+            if (i > 0) host.WaitHandled();
+        }
+        host.WaitHandled();
+        done = true;
+    });
+    const Clock::time_point start = Clock::now();
+    double at10 = 0;
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        if (at10 == 0 && Clock::now() - start >= std::chrono::seconds(10)) at10 = ResidentMb();
+    }
+    sender.join();
+    QCoreApplication::processEvents();
+    std::printf("view: endless stream, %ld bytes in %d s: rss %.1f MB after 10 s, %.1f MB at the end, %d frames\n",
+                sent.load(), seconds, at10, ResidentMb(), dlg.m_nRxFrames);
+    return {at10, ResidentMb()};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,7 +196,14 @@ int main(int argc, char** argv)
     const State hexRunOn{"hex, run-on", false, false};
     Run runs[4], cleared;
     double rssMb = 0, burstMs = 0;
+    std::pair<double, double> endless;
+    // "endless" as the argument runs that part only.
+    const bool endlessOnly = argc > 1 && std::string(argv[1]) == "endless";
     host.SetShownHook([&](QtHost&) {
+        if (endlessOnly) {
+            endless = EndlessStream(host, dlg, 60);
+            return host.CloseWindow();
+        }
         const State* states[] = {&hexLines, &textLines, &textRunOn, &hexRunOn};
         for (int i = 0; i < 4; ++i) {
             runs[i] = Measure(dlg, *states[i], false);
@@ -178,6 +228,7 @@ int main(int argc, char** argv)
             burstMs = std::max(burstMs, ms);
             std::printf("view: 1 MB burst, %s: GUI thread busy at most %.1f ms in one go\n", s->name, ms);
         }
+        endless = EndlessStream(host, dlg, 60);
         std::fflush(stdout);
         host.CloseWindow();
     });
@@ -185,8 +236,9 @@ int main(int argc, char** argv)
     std::printf(
         "view: first_us_per_frame=%.2f last_us_per_frame=%.2f rss_mb=%.1f autoclear_last_us_per_frame=%.2f "
         "runon_first_us_per_frame=%.2f runon_last_us_per_frame=%.2f hex_runon_last_us_per_frame=%.2f "
-        "burst_max_busy_ms=%.1f\n",
+        "burst_max_busy_ms=%.1f endless_stream_rss_mb_after_10s=%.0f endless_stream_rss_mb_after_60s=%.0f\n",
         runs[0].firstUsPerFrame, runs[0].lastUsPerFrame, rssMb, cleared.lastUsPerFrame,
-        runs[2].firstUsPerFrame, runs[2].lastUsPerFrame, runs[3].lastUsPerFrame, burstMs);
+        runs[2].firstUsPerFrame, runs[2].lastUsPerFrame, runs[3].lastUsPerFrame, burstMs, endless.first,
+        endless.second);
     return 0;
 }

@@ -191,7 +191,8 @@ intptr_t CConfigDlg::OnMessage(unsigned message, uintptr_t wParam, intptr_t lPar
 
 intptr_t CConfigDlg::OnSentMessage(const SentMessage& message, intptr_t lParam)
 {
-    if (message.message == WM_USER + 7) return OnReceivedByte(message.wParam, lParam, message.arrival);
+    if (message.message == WM_USER + 7)
+        return OnReceivedByte(message.wParam, lParam, message.arrival, message.keptWaiting);
     return OnMessage(message.message, message.wParam, lParam);
 }
 

@@ -70,12 +70,13 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
 
     // --- Receive view and counters (terminal/receive_view.cpp) ---
     intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam); // arrived now
-    intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam, MonotonicTime arrival);
+    // keptWaiting: nobody saw a pause before the byte (SentMessage::keptWaiting).
+    intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam, MonotonicTime arrival, bool keptWaiting = false);
     void OnFrameEnd(unsigned id); // timer 1
     // A frame that goes on without a pause is shown as it grows.
     void OnShowTimer(unsigned id); // timer 11
     void ShowRunningFrame();
-    void FrameEntersView();
+    void AutoClearBeforeInsertion();
     void ForgetRunningFrame();
     void OnClearReceive();
     void OnClearCounters();

@@ -33,11 +33,15 @@ struct WindowMessage {
 };
 
 // One message of a batch sent from another thread (lParam is the batch's).
-// A received byte carries the time the read that got it returned.
+// A received byte carries the time the read that got it returned, and
+// whether it was already waiting when the reader came back from a spell of
+// not reading the line (waiting for the GUI thread): then nobody saw a pause
+// before it, and its stamp says only when it was read.
 struct SentMessage {
     unsigned message = 0;
     uintptr_t wParam = 0;
     MonotonicTime arrival{};
+    bool keptWaiting = false;
 };
 
 // What a host calls on the dialog it runs. All calls come on the GUI thread.

@@ -113,7 +113,7 @@ void ReceiveTextView::Insert(End end, const QString& text)
 {
     QScrollBar* bar = verticalScrollBar();
     const int linesBefore = document()->lineCount();
-    const int placeBefore = bar->value();
+    int placeBefore = bar->value();
     m_positioning = true;
     QTextCursor cursor(document());
     cursor.movePosition(end == End::Start ? QTextCursor::Start : QTextCursor::End);
@@ -124,10 +124,12 @@ void ReceiveTextView::Insert(End end, const QString& text)
         QAbstractTextDocumentLayout* layout = document()->documentLayout();
         QSignalBlocker quiet(layout);
         InsertCut(cursor, text);
+        placeBefore = std::max(0, placeBefore - DropOldest());
         quiet.unblock();
         emit layout->documentSizeChanged(layout->documentSize());
     }
     // As replacing an empty selection leaves it: the caret after the text.
+    if (cursor.isNull()) cursor = QTextCursor(document());
     setTextCursor(cursor);
     if (!m_away)
         bar->setValue(end == End::Start ? 0 : bar->maximum());
@@ -137,6 +139,35 @@ void ReceiveTextView::Insert(End end, const QString& text)
         bar->setValue(placeBefore);
     RepaintFrom(end == End::Start ? document()->firstBlock() : joined);
     m_positioning = false;
+}
+
+QString ReceiveTextView::DroppedMarker()
+{
+    return QStringLiteral("（较早的内容已丢弃）");
+}
+
+int ReceiveTextView::DropOldest()
+{
+    QTextDocument* doc = document();
+    if (doc->characterCount() <= m_keptCharacters) return 0;
+    // Whole pieces up to the one that holds the first character kept.
+    const QTextBlock firstKept = doc->findBlock(doc->characterCount() - m_keptCharacters / 8 * 7);
+    if (!firstKept.isValid() || firstKept == doc->firstBlock()) return 0;
+    const int linesBefore = doc->lineCount();
+    m_ownEdit = true;
+    QTextCursor cut(doc);
+    cut.beginEditBlock();
+    cut.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.insertText(DroppedMarker());
+    cut.insertBlock();
+    // What follows begins a paragraph now, whatever it continued before.
+    cut.block().setUserState(-1);
+    doc->firstBlock().setUserState(-1);
+    doc->firstBlock().setLineCount(1);
+    cut.endEditBlock();
+    m_ownEdit = false;
+    return std::max(0, linesBefore - doc->lineCount());
 }
 
 // Lines above the edit stay as they are (scrolling moved them already).

@@ -17,6 +17,10 @@
 // together, so a flood costs one insertion per frame, not one per batch;
 // anything that looks at or edits the view applies them first.
 //
+// The view keeps at most kKeptCharacters of text, as a terminal bounds its
+// scrollback: past that, the oldest text goes (whole pieces, from the start)
+// and a marker line in its place says so.
+//
 // The view follows the data: after an insertion at the end it shows the end,
 // after one at the start the start, unless the user has scrolled away to
 // read; then the lines the user reads stay where they are.
@@ -40,6 +44,12 @@ class ReceiveTextView : public QPlainTextEdit
 
   public:
     explicit ReceiveTextView(QWidget* parent);
+
+    static constexpr int kKeptCharacters = 8 << 20;
+    // The line that stands for the text dropped.
+    static QString DroppedMarker();
+    // A smaller bound, for tests.
+    void SetKeptCharacters(int count) { m_keptCharacters = count; }
 
     // Line breaks are '\n'. The caret ends after the inserted text.
     void InsertAtStart(const QString& text);
@@ -81,6 +91,9 @@ class ReceiveTextView : public QPlainTextEdit
   private:
     enum class End { Start, Finish };
     void Insert(End end, const QString& text);
+    // Drops the oldest text down to 7/8 of the bound once the view holds more
+    // than the bound; returns the lines that went.
+    int DropOldest();
     // Has the view painted again from `block` down.
     void RepaintFrom(const QTextBlock& block);
     // Cuts one paragraph's piece where it wraps, or at the offsets given.
@@ -116,6 +129,7 @@ class ReceiveTextView : public QPlainTextEdit
     QTimer m_applySoon;
     // The view is applying an edit of its own: its pieces are cut and counted already.
     bool m_ownEdit = false;
+    int m_keptCharacters = kKeptCharacters;
     // The user has scrolled to a place other than the end.
     bool m_away = false;
     // The view itself is moving the scroll bar or the text.

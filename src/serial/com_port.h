@@ -95,13 +95,14 @@ class CComPort
     // What one wake-up of the monitor thread has for the owner: queued
     // messages, handed over a batch at a time; a flush hands over what is
     // queued and waits until the owner has handled it all. While the owner
-    // handles one batch, the thread reads the next. Each received byte goes
+    // handles a batch, the thread reads on (kBatchesAhead). Each received byte goes
     // with its arrival stamp (SentMessage::arrival), for any owner that
     // times what it receives.
     void QueueForOwner(unsigned message, uintptr_t wParam, MonotonicTime arrival);
     void HandOverToOwner();
     void FlushToOwner();
     void WaitOldestHandled();
+    void NoteKeptWaiting();
 
     LineOpener m_opener;
     std::atomic<int> m_nMonitorExitCode{0};
@@ -114,6 +115,7 @@ class CComPort
     std::deque<std::vector<SentMessage>> m_handedOver;
     std::vector<std::vector<SentMessage>> m_spareOutboxes;
     MonotonicTime m_lastArrival{}; // of the last byte read
+    bool m_bKeptWaiting = false;   // bytes came while the thread waited for the owner
     // The write slot: the request buffer is filled by the dialog's thread and
     // copied out by the monitor thread under m_slotLock, so a request arriving
     // during a write waits for the next write and never changes this one.

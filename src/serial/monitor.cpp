@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -14,6 +15,10 @@ namespace
 constexpr unsigned kMonitorExitCode = 100;
 // The most bytes one hand-over carries: what one bulk read of the line gets.
 constexpr size_t kBatchBytes = 4096;
+// Batches handed over and not yet handled, at most, besides the one being
+// handled: while the owner is busy the thread reads on (and stamps what it
+// reads as it comes) for as long as that lasts at a serial line's speed.
+constexpr size_t kBatchesAhead = 16;
 // While bytes keep coming, the next hand-over waits until this long after the
 // last byte handed over arrived: a steady stream then wakes the GUI thread a
 // few dozen times a second, not once for every chunk the driver passes on.
@@ -156,8 +161,9 @@ size_t CComPort::ReceiveQueued(CComPort* port)
         }
         received += count;
         if (count > 0) port->m_lastArrival = arrival;
+        const bool keptWaiting = std::exchange(port->m_bKeptWaiting, false);
         for (size_t i = 0; i < count; ++i)
-            port->QueueForOwner(WM_USER + 7, batch[i], arrival);
+            port->m_outbox.push_back({WM_USER + 7, batch[i], arrival, keptWaiting});
         std::lock_guard<std::mutex> guard(port->m_lock);
         if (!line->BytesWaiting(waiting)) waiting = 0;
     }
@@ -224,7 +230,17 @@ void CComPort::QueueForOwner(unsigned message, uintptr_t wParam, MonotonicTime a
     m_outbox.push_back({message, wParam, arrival});
 }
 
-// At most one batch waits with the owner besides the one being handled.
+// While the thread waits for the owner it reads nothing: bytes that came
+// meanwhile are read late, and the next read says they kept waiting.
+void CComPort::NoteKeptWaiting()
+{
+    SerialLine* line = m_hPort.load();
+    if (!line) return;
+    int waiting = 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bKeptWaiting = line->BytesWaiting(waiting) && waiting > 0;
+}
+
 void CComPort::HandOverToOwner()
 {
     if (m_outbox.empty()) return;
@@ -237,7 +253,8 @@ void CComPort::HandOverToOwner()
     }
     const std::vector<SentMessage>& batch = m_handedOver.back();
     m_pNotifyWnd->HandOverMessages(batch.data(), batch.size(), m_nPortNumber);
-    while (m_handedOver.size() > 1)
+    NoteKeptWaiting(); // a host may handle the batch before it returns
+    while (m_handedOver.size() > kBatchesAhead)
         WaitOldestHandled();
 }
 
@@ -251,6 +268,7 @@ void CComPort::FlushToOwner()
 void CComPort::WaitOldestHandled()
 {
     m_pNotifyWnd->WaitHandled();
+    NoteKeptWaiting();
     m_spareOutboxes.push_back(std::move(m_handedOver.front()));
     m_spareOutboxes.back().clear();
     m_handedOver.pop_front();

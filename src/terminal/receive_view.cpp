@@ -6,12 +6,16 @@
 // got them), not by when the GUI thread got to them: timer 1 is armed for the
 // last byte's arrival + 50 ms, and a byte that arrived 50 ms or more after the
 // one before ends that one's frame first, however late both were handed over.
+// Only a byte that was already waiting when the reader came back from waiting
+// for this thread goes on the frame whatever its stamp: nobody saw a pause.
 //
 // A stream without pauses would show nothing for as long as it lasts and then
 // arrive in one huge insertion. So the running frame's text goes into the view
-// as it grows: every 150 ms, and whenever 4096 characters are waiting. Counting,
-// the frame's line break and the auto-clear rule stay with the frame: the
-// rule is applied once, when the frame's first text enters the view.
+// as it grows: every 150 ms, and whenever 4096 characters are waiting. The
+// frame count and the frame's line break stay with the frame; the auto-clear
+// rule applies before each piece as before each frame, and the byte counter
+// is shown with each piece, so a stream that never pauses neither fills the
+// view past the rule nor leaves the counters standing still.
 #include "app/config_dlg.h"
 #include "platform/encoding.h"
 #include "platform/hex_codec.h"
@@ -52,9 +56,9 @@ intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t lParam)
     return OnReceivedByte(wParam, lParam, Host().MonotonicNow());
 }
 
-intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t, MonotonicTime arrival)
+intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t, MonotonicTime arrival, bool keptWaiting)
 {
-    if (m_bFrameRunning && arrival >= m_tFrameEnds) OnFrameEnd(kFrameTimer);
+    if (m_bFrameRunning && !keptWaiting && arrival >= m_tFrameEnds) OnFrameEnd(kFrameTimer);
     m_nRxBytes = AddWrapping(m_nRxBytes, 1);
     Host().KillTimer(kFrameTimer);
     // A radio exchange matches its replies against the hex form, whatever the
@@ -87,17 +91,17 @@ void CConfigDlg::ShowRunningFrame()
 {
     const int ready = m_strRx.GetLength() - HeldBack(m_strRx.bytes());
     if (ready <= 0) return;
-    FrameEntersView();
+    AutoClearBeforeInsertion();
     AppendToView(m_strRx.Left(ready));
     m_strRx = m_strRx.Mid(ready);
+    m_bFrameShown = true;
+    ShowCounter(m_lblRxBytes, m_nRxBytes);
 }
 
-// The auto-clear rule, once per frame, before its first text goes in: so
-// afterwards the view holds the whole of the new frame.
-void CConfigDlg::FrameEntersView()
+// The auto-clear rule, before a frame or a piece of one goes in: so
+// afterwards the view holds only that text.
+void CConfigDlg::AutoClearBeforeInsertion()
 {
-    if (m_bFrameShown) return;
-    m_bFrameShown = true;
     if (m_chkAutoClear.GetCheck() == 1 && m_viewRx.GetLineCount() >= kAutoClearLines) {
         m_viewRx.SetWindowText(Text());
         m_bViewMidLine = false;
@@ -119,7 +123,9 @@ void CConfigDlg::OnFrameEnd(unsigned)
     m_bShowArmed = false;
     m_nRxFrames = AddWrapping(m_nRxFrames, 1);
     NoteFrameEnd();
-    FrameEntersView();
+    // The rest of a frame shown in pieces joins them, as one more piece
+    // would not: the rule looked at the view before each of them.
+    if (!m_bFrameShown) AutoClearBeforeInsertion();
     m_bFrameShown = false;
     if (m_bRadioBusy == 0) {
         if (m_chkFrameBreak.GetCheck() == 1) m_strRx += "\r\n";

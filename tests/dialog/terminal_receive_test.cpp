@@ -4,6 +4,7 @@
 
 #include "platform/hex_codec.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -63,12 +64,14 @@ TEST_F(TerminalReceive, AFrameEndsFiftyMillisecondsAfterItsLastByteArrivedHoweve
         int64_t handedOverAfter;       // ms after the first byte arrived
         std::vector<int64_t> frameEnds;
         std::string view;
+        size_t keptWaiting = 0; // this byte (from 1) kept waiting while the reader was away
     };
     const Case cases[] = {
         {"45 ms apart, handed over 60 ms late: one frame", {0, 45}, 60, {95}, "41 42 \r\n"},
         {"50 ms apart, handed over together: two frames", {0, 50}, 60, {60, 100}, "41 \r\n42 \r\n"},
         {"handed over after its end was due: ends at once", {0}, 70, {70}, "41 \r\n"},
         {"49 ms apart across three batches", {0, 49, 98}, 0, {148}, "41 42 43 \r\n"},
+        {"read 60 ms late but kept waiting: one frame", {0, 60}, 60, {110}, "41 42 \r\n", 1},
     };
     SetBox(IDC_TEXT_DISPLAY, 0);
     SetBox(IDC_FRAME_BREAK, 1);
@@ -80,7 +83,7 @@ TEST_F(TerminalReceive, AFrameEndsFiftyMillisecondsAfterItsLastByteArrivedHoweve
         const int64_t start = host.Now();
         auto stamped = [&](size_t i) {
             const MonotonicTime arrival(std::chrono::milliseconds(start + c.arrivals[i]));
-            return SentMessage{WM_USER + 7, uintptr_t(0x41 + i), arrival};
+            return SentMessage{WM_USER + 7, uintptr_t(0x41 + i), arrival, i == c.keptWaiting};
         };
         std::vector<int64_t> ends;
         auto noteEnds = [&] {
@@ -267,7 +270,9 @@ TEST_F(TerminalReceive, PiecesOfARunningFrameAreBoundedAndSplitNoCharacterOrLine
     EXPECT_EQ(Label(IDC_RX_FRAMES), "2");
 }
 
-TEST_F(TerminalReceive, AutoClearDecidesOnceAsAFrameBeginsToShow)
+// A frame that never pauses is bounded as frames are: the auto-clear rule
+// applies before each of its pieces, and the byte counter moves with them.
+TEST_F(TerminalReceive, AutoClearAndTheByteCounterKeepUpWithAFrameThatRunsOn)
 {
     SetBox(IDC_AUTO_CLEAR, 1);
     SetBox(IDC_TEXT_DISPLAY, 1);
@@ -278,18 +283,24 @@ TEST_F(TerminalReceive, AutoClearDecidesOnceAsAFrameBeginsToShow)
     }
     ASSERT_EQ(host.GetLineCount(IDC_RX_VIEW), 21);
 
-    // One frame of 60 lines, without a pause.
-    std::string frame;
-    for (int t = 0; t < 600; t += 10) {
+    // One frame of 300 lines, a line every 10 ms, without a pause: a piece
+    // goes in every 150 ms, about 15 lines.
+    int mostLines = 0, counted = 0;
+    for (int t = 0; t < 3000; t += 10) {
         PeerSends({'B', '\r', '\n'});
-        frame += "B\r\n";
         host.Advance(10);
+        mostLines = std::max(mostLines, host.GetLineCount(IDC_RX_VIEW));
         if (t == 200) {
             EXPECT_EQ(ViewBytes().substr(0, 1), "B") << "cleared as its first piece went in";
         }
+        counted = std::stoi(Label(IDC_RX_BYTES));
     }
+    EXPECT_LE(mostLines, 21 + 16) << "never more than the rule's lines and one piece";
+    EXPECT_GE(counted, 3 * 280) << "the byte counter is shown as the pieces go in";
+    EXPECT_EQ(Label(IDC_RX_FRAMES), "20");
     host.Advance(100);
-    EXPECT_EQ(ViewBytes(), frame + "\r\n") << "the whole frame stays, past 21 lines";
+    EXPECT_EQ(Label(IDC_RX_FRAMES), "21");
+    EXPECT_EQ(Label(IDC_RX_BYTES), std::to_string(20 + 3 * 300));
     PeerSends({0x43});
     host.Advance(100);
     EXPECT_EQ(ViewBytes(), "C\r\n");
