@@ -198,8 +198,11 @@ intptr_t CConfigDlg::OnSentMessage(const SentMessage& message, intptr_t lParam)
 
 void CConfigDlg::OnDestroy()
 {
-    SaveSendBox();
-    SaveSettings();
+    // Nothing lost goes untold: one box names every file that could not be saved.
+    Text failures;
+    for (const Text& line : {SaveSendBox(), m_strFreqSaveFailure, SaveSettings()})
+        if (!line.IsEmpty()) failures += (failures.IsEmpty() ? Text() : Text("\n")) + line;
+    if (!failures.IsEmpty()) m_host.MessageBox(failures);
     for (unsigned id = kFirstTimer; id <= kLastTimer; ++id)
         m_host.KillTimer(id);
     m_host.KillTimer(kReconnectTimer);

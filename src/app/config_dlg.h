@@ -59,14 +59,15 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     // --- Persisted files (app/persisted_files.cpp) ---
     void RestoreSendBox();
     void RestoreFrequencies();
-    void SaveSendBox();
-    void SaveFrequencies();
+    // At shut-down; what it could not save, as a line of the box that tells it.
+    Text SaveSendBox();
+    void SaveFrequencies(); // its failure waits for the close (m_strFreqSaveFailure)
 
     // --- Remembered settings (app/settings_file.cpp) ---
     void RestoreSettings(); // after the two files at start-up
     void ApplySetting(const Text& key, const Text& value);
     void CheckRememberedPort(const PortIdentity& remembered);
-    void SaveSettings(); // at shut-down, after the send box
+    Text SaveSettings(); // at shut-down, after the send box; as SaveSendBox
 
     // --- Receive view and counters (terminal/receive_view.cpp) ---
     intptr_t OnReceivedByte(uintptr_t wParam, intptr_t lParam); // arrived now
@@ -271,7 +272,8 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     // (CP936, "ModemManager (812)"): they may take the radio's answers.
     Text m_strPortHolders;
     std::string m_strStartPort; // COMn or a device path from the command line
-    int m_nViewZoom = 0;        // the receive view's text, sizes above the dialog's
+    int m_nViewZoom = 0;
+    Text m_strFreqSaveFailure; // the last save of frequency.txt failed: told at the close        // the receive view's text, sizes above the dialog's
 
   private:
     WindowHost& m_host;

@@ -1,4 +1,5 @@
 #include "app/config_dlg.h"
+#include "app/save_failure_text.h"
 #include "platform/data_folder.h"
 #include "platform/stdio_file.h"
 
@@ -55,25 +56,31 @@ void CConfigDlg::RestoreFrequencies()
     file.Close();
 }
 
-void CConfigDlg::SaveSendBox()
+Text CConfigDlg::SaveSendBox()
 {
     StdioFile file;
-    if (!file.Open(SendBoxFile(), StdioFile::WriteTruncate)) return;
+    if (!file.Open(SendBoxFile(), StdioFile::WriteTruncate)) return SaveFailureLine(SendBoxFile(), file.LastFailure(), file.SystemReason());
     m_strNum = m_editSend.GetWindowText();
     LineBreaksAsLf(m_strNum);
     m_strNum += "\n";
     file.Write(m_strNum);
     m_strNum.Empty();
-    file.Close();
+    return file.Close() ? Text() : SaveFailureLine(SendBoxFile(), file.LastFailure(), file.SystemReason());
 }
 
+// A failure is kept for the close, where it is told with the others: the
+// radio is being programmed now, and the file only matters at the next start.
 void CConfigDlg::SaveFrequencies()
 {
     StdioFile file;
-    if (!file.Open(FrequencyFile(), StdioFile::WriteTruncate)) return;
+    m_strFreqSaveFailure.Empty();
+    if (!file.Open(FrequencyFile(), StdioFile::WriteTruncate)) {
+        m_strFreqSaveFailure = SaveFailureLine(FrequencyFile(), file.LastFailure(), file.SystemReason());
+        return;
+    }
     for (int k = 1; k <= 8; ++k) {
         file.Write(m_strFreq[k - 1]);
         file.Write(Text("\n"));
     }
-    file.Close();
+    if (!file.Close()) m_strFreqSaveFailure = SaveFailureLine(FrequencyFile(), file.LastFailure(), file.SystemReason());
 }

@@ -1,4 +1,5 @@
 #include "app/config_dlg.h"
+#include "app/save_failure_text.h"
 #include "platform/data_folder.h"
 #include "platform/ini_file.h"
 #include "radio/serial_rates.h"
@@ -148,7 +149,7 @@ void CConfigDlg::ApplySetting(const Text& key, const Text& value)
     }
 }
 
-void CConfigDlg::SaveSettings()
+Text CConfigDlg::SaveSettings()
 {
     IniText ini;
     (void)LoadIniFile(SettingsFile(), ini); // a file that cannot be kept is written anew
@@ -186,5 +187,8 @@ void CConfigDlg::SaveSettings()
     for (const FolderField& f : kFolderFields)
         if (const std::string& folder = this->*f.folder; !folder.empty() && folder.find_first_of("\r\n") == std::string::npos)
             set(f.key, folder);
-    (void)SaveIniFile(SettingsFile(), ini);
+    FileFailure failure = FileFailure::None;
+    std::string reason;
+    if (SaveIniFile(SettingsFile(), ini, &failure, &reason)) return Text();
+    return SaveFailureLine(SettingsFile(), failure, reason);
 }

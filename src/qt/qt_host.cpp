@@ -7,6 +7,7 @@
 #include "qt/delivery_mailbox.h"
 #include "qt/dialog_builder.h"
 #include "qt/dialog_window.h"
+#include "qt/focus_style.h"
 #include "qt/icons.h"
 #include "qt/receive_text_view.h"
 #include "qt/translations.h"
@@ -91,6 +92,7 @@ void QtHost::SetDialogBkColor(Rgb background, Rgb text)
     m_background = background;
     m_textColour = text;
     m_colours = true;
+    InstallFocusStyle(ToColor(text));
 }
 
 void QtHost::ApplyColours(QWidget* widget) const

@@ -387,7 +387,8 @@ TEST(Files, SavingFrequenciesWritesTheEightTextsAsTyped)
               "470\r\n464.1250\r\n465\r\n466.1250\r\n467.1250\r\n468.1250\r\n469.1250\r\n450\r\n");
 }
 
-TEST(Files, AnUnusableDataFolderIsSkippedSilently)
+// Reading it is silent; what is lost at the close is told, once.
+TEST(Files, AnUnusableDataFolderIsSkippedAtStartAndToldAtClose)
 {
     DialogHarness h;
     // The data folder's place is taken by a plain file: nothing can be opened in it.
@@ -398,7 +399,10 @@ TEST(Files, AnUnusableDataFolderIsSkippedSilently)
     h.host.Type(IDC_SEND_BOX, "lost");
     h.dlg.SaveFrequencies();
     h.Close();
-    EXPECT_TRUE(h.host.Boxes().empty());
+    ASSERT_EQ(h.host.Boxes().size(), 1u);
+    const std::string told = h.host.Boxes()[0].TextUtf8();
+    for (const char* name : {"digitalserial.txt：", "frequency.txt：", "settings.ini："})
+        EXPECT_NE(told.find("无法保存" + h.DataFolder() + name), std::string::npos) << told;
     EXPECT_FALSE(h.ReadSendBoxFile());
 }
 
