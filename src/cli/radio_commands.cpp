@@ -164,7 +164,8 @@ int RunRead(const BatchOptions& options)
                             : SettingsTableRow(s->PortName(), s->Before()));
         }
     }
-    if (sessions.size() > 1 || interrupted) Summary(options, "read", t);
+    // A table of one radio needs no summary; JSON always ends with one.
+    if (sessions.size() > 1 || interrupted || options.json) Summary(options, "read", t);
     return ExitStatus(interrupted, t);
 }
 
