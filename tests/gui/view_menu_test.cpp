@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QMessageBox>
 
 #include <filesystem>
@@ -86,10 +87,11 @@ class ViewMenu : public ProgramSession
     void AnswerFilePrompt(const std::string& path)
     {
         QTimer* poll = prompts.emplace_back(std::make_unique<QTimer>()).get();
-        QObject::connect(poll, &QTimer::timeout, [poll, path] {
+        QObject::connect(poll, &QTimer::timeout, [this, poll, path] {
             auto* prompt = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!prompt) return;
             poll->stop();
+            promptFilters = prompt->nameFilters();
             prompt->selectFile(QString::fromStdString(path));
             static_cast<QDialog*>(prompt)->accept(); // as the save button does
         });
@@ -106,6 +108,7 @@ class ViewMenu : public ProgramSession
     QString OpenCaption() { return Widget<QAbstractButton>(IDC_OPEN_CLOSE)->text(); }
 
     std::vector<std::unique_ptr<QTimer>> prompts;
+    QStringList promptFilters; // of the last prompt answered
 };
 
 // Takes the desktop's place for file: URLs, as a file manager or viewer would get them.
@@ -143,6 +146,9 @@ TEST_F(ViewMenu, EntriesAreChineseAndLogTheSession)
                                   "设备重新连接时自动打开"})
             EXPECT_TRUE(texts.contains(QString::fromUtf8(entry)))
                 << entry << ": " << texts.join('|').toStdString();
+        // The prompt's own words are Chinese too.
+        EXPECT_EQ(promptFilters, (QStringList{QString::fromUtf8("文本文件 (*.txt)"), QString::fromUtf8("所有文件 (*)")}));
+        EXPECT_EQ(QMimeDatabase().mimeTypeForName("inode/directory").comment(), QString::fromUtf8("文件夹"));
         OpenCom1();
         ASSERT_TRUE(WaitUntil([&] { return LinkUp(); }, kLinkMs));
         const std::string text = FileText(log);
