@@ -355,7 +355,14 @@ void HeadlessHost::PostMessage(unsigned message, uintptr_t wParam, intptr_t lPar
         std::lock_guard<std::mutex> lock(m_postedLock);
         m_posted.push_back({message, wParam, lParam});
     }
-    m_loop.Post([this] { ServePosted(); });
+    PostServe();
+}
+
+void HeadlessHost::PostServe()
+{
+    m_loop.Post([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.lock()) ServePosted();
+    });
 }
 
 void HeadlessHost::ServePosted()
@@ -378,5 +385,5 @@ void HeadlessHost::WaitUntil(const std::function<bool()>& done)
         m_loop.ServePending();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    if (--m_waiting == 0) m_loop.Post([this] { ServePosted(); });
+    if (--m_waiting == 0) PostServe();
 }

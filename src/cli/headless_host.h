@@ -140,4 +140,8 @@ class HeadlessHost : public WindowHost
     std::mutex m_postedLock;
     std::vector<Posted> m_posted;
     int m_waiting = 0; // loop thread: depth of WaitUntil
+    // Hosts share one loop and end before it: a call this host posted may
+    // still wait there after it is gone, and then does nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    void PostServe();
 };
