@@ -218,8 +218,11 @@ void QtHost::SetWindowText(int id, const Text& text)
         e->setText(s);
     else if (auto* v = qobject_cast<ReceiveTextView*>(w))
         v->SetText(WithNewlines(ToDisplayQString(text)));
-    else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
-        e->setPlainText(ForEditing(s));
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        const QString editing = ForEditing(s);
+        FitSendBoxWrapping(e, editing);
+        e->setPlainText(editing);
+    }
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(s);
 }

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,27 @@ TEST_F(FileRoundTrip, StartAndCloseKeepEveryByteOfBothFiles)
         EXPECT_EQ(ReadBytes(Folder() + "digitalserial.txt"), line + "\r\n");
         EXPECT_EQ(ReadBytes(Folder() + "frequency.txt"), frequencies);
     }
+}
+
+// A send box of one line too long to wrap at each change comes back whole,
+// its lines running on; a paste that makes a line that long does the same,
+// and the box wraps again once its text is short.
+TEST_F(FileRoundTrip, ASendBoxLineTooLongToWrapRunsOnAndComesBackWhole)
+{
+    std::filesystem::create_directories(Folder());
+    const std::string line(50000, 'A');
+    WriteBytes(Folder() + "digitalserial.txt", line + "\r\n");
+    RunProgram([&] {
+        auto* box = Widget<QPlainTextEdit>(IDC_SEND_BOX);
+        EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+        EXPECT_EQ(host->GetWindowText(IDC_SEND_BOX).bytes(), line);
+        box->clear();
+        EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        box->insertPlainText(QString(20000, QLatin1Char('B')));
+        EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+        host->SetWindowText(IDC_SEND_BOX, Text(line));
+    });
+    EXPECT_EQ(ReadBytes(Folder() + "digitalserial.txt"), line + "\r\n");
 }
 
 TEST_F(FileRoundTrip, RememberedSettingsReachTheWidgetsAndComeBack)
