@@ -34,6 +34,9 @@ constexpr UINT kDeliverMessage = WM_APP + 7;
 constexpr UINT kDeliverBatch = WM_APP + 8;
 constexpr UINT kPostedMessage = WM_APP + 9;
 constexpr UINT_PTR kTickTimer = 0x4B36; // the demo's and headless run's poll, apart from ids 1-43
+// Received text appended while a batch is handled waits this long for more.
+constexpr UINT_PTR kAppendTimer = 0x4B37;
+constexpr UINT kAppendWaitMs = 15;
 // The edit entries every text view's menu starts with, apart from the dialog's ids.
 constexpr UINT kMenuCopy = 0xE122;
 constexpr UINT kMenuSelectAll = 0xE12A;
@@ -366,7 +369,9 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
         }
         return 0;
     case WM_TIMER:
-        if (wParam == kTickTimer) {
+        if (wParam == kAppendTimer) {
+            ApplyPending();
+        } else if (wParam == kTickTimer) {
             if (m_tick) m_tick();
         } else if (m_dialog != nullptr) {
             m_dialog->OnTimer(static_cast<unsigned>(wParam));
@@ -378,8 +383,12 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
     }
     case kDeliverBatch: {
         const auto* b = reinterpret_cast<const Batch*>(lParam);
+        m_inBatch = true;
         for (size_t i = 0; i < b->count && m_dialog != nullptr; ++i)
             m_dialog->OnSentMessage(b->messages[i], b->lParam);
+        m_inBatch = false;
+        if (!m_pendingAppends.empty() && m_window != nullptr)
+            ::SetTimer(AsWindow(m_window), kAppendTimer, kAppendWaitMs, nullptr);
         return 0;
     }
     case kPostedMessage: {
@@ -437,6 +446,7 @@ void Win32Host::CloseWindow()
 void Win32Host::Destroy()
 {
     ReleaseForeignBoxes();
+    m_pendingAppends.clear();
     if (m_window == nullptr) return;
     HWND window = AsWindow(m_window);
     m_window = nullptr;
@@ -460,6 +470,7 @@ void* Win32Host::Control(int id) const
 
 Text Win32Host::GetWindowText(int id) const
 {
+    ApplyPending();
     HWND w = AsWindow(Control(id));
     if (w == nullptr) return {};
     std::wstring text = ControlText(w);
@@ -469,6 +480,7 @@ Text Win32Host::GetWindowText(int id) const
 
 void Win32Host::SetWindowText(int id, const Text& text)
 {
+    ApplyPending();
     if (HWND w = AsWindow(Control(id))) SetWindowTextW(w, ToWide(text).c_str());
 }
 
@@ -564,6 +576,7 @@ void Win32Host::SetCheck(int id, int check)
 
 void Win32Host::InsertAtStart(int id, const Text& text)
 {
+    ApplyPending();
     HWND w = AsWindow(Control(id));
     if (w == nullptr) return;
     SendMessageW(w, EM_SETSEL, 0, 0);
@@ -573,7 +586,29 @@ void Win32Host::InsertAtStart(int id, const Text& text)
 // The view follows the data while the user has it at its end; scrolled
 // away to read, or with text selected, it stays where it is and only the
 // part of it that changed is drawn again.
+// Received text, as it comes in batch after batch, goes in at most once a
+// screen frame; anything that reads or edits the view puts it in first.
 void Win32Host::AppendAtEnd(int id, const Text& text)
+{
+    if (m_inBatch) {
+        m_pendingAppends[id] += text;
+        return;
+    }
+    ApplyPending();
+    AppendNow(id, text);
+}
+
+void Win32Host::ApplyPending() const
+{
+    if (m_pendingAppends.empty()) return;
+    if (m_window != nullptr) ::KillTimer(AsWindow(m_window), kAppendTimer);
+    const std::map<int, Text> pending = std::move(m_pendingAppends);
+    m_pendingAppends.clear();
+    for (const auto& [id, text] : pending)
+        AppendNow(id, text);
+}
+
+void Win32Host::AppendNow(int id, const Text& text) const
 {
     HWND w = AsWindow(Control(id));
     if (w == nullptr) return;
@@ -581,17 +616,15 @@ void Win32Host::AppendAtEnd(int id, const Text& text)
     const LRESULT end = GetWindowTextLengthW(w);
     CHARRANGE selection{};
     SendMessageW(w, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    const bool selected = selection.cpMin != selection.cpMax;
-    if (ViewAtEnd(w) && !selected) {
-        SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(end), end);
-        SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
-        return;
-    }
+    const bool follow = ViewAtEnd(w) && selection.cpMin == selection.cpMax;
     POINT scrolled{};
-    SendMessageW(w, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
-    SendMessageW(w, WM_SETREDRAW, FALSE, 0);
+    if (!follow) {
+        SendMessageW(w, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+        SendMessageW(w, WM_SETREDRAW, FALSE, 0);
+    }
     SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(end), end);
     SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    if (follow) return; // the caret after the text, and the end in sight
     SendMessageW(w, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     SendMessageW(w, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(w, WM_SETREDRAW, TRUE, 0);
@@ -608,6 +641,7 @@ void Win32Host::AppendAtEnd(int id, const Text& text)
 
 int Win32Host::GetLineCount(int id) const
 {
+    ApplyPending();
     HWND w = AsWindow(Control(id));
     return w != nullptr ? static_cast<int>(SendMessageW(w, EM_GETLINECOUNT, 0, 0)) : 1;
 }
@@ -622,6 +656,7 @@ void Win32Host::SetContextMenu(int id, const std::vector<MenuCommand>& commands)
 // The system's edit entries (copy, select all), then the dialog's own.
 void* Win32Host::ContextMenu(int id)
 {
+    ApplyPending(); // the menu acts on all of it
     HWND w = AsWindow(Control(id));
     const auto entries = m_menus.find(id);
     if (w == nullptr || entries == m_menus.end()) return nullptr;
@@ -678,21 +713,44 @@ void Win32Host::ShowContextMenu(void* control, intptr_t at)
     RunMenuChoice(id, chosen);
 }
 
-std::optional<std::string> Win32Host::AskSaveFileName(const SaveFilePrompt& asked)
+// "文本文件 (*.txt);;所有文件 (*)" as the system's prompt takes it: each
+// name, then its patterns separated by ';', each ended by a zero.
+static std::wstring PromptFilter(const std::wstring& filters)
 {
-    std::wstring file = ToWide(asked.suggested);
+    std::wstring out;
+    size_t from = 0;
+    while (from <= filters.size()) {
+        size_t end = filters.find(L";;", from);
+        if (end == std::wstring::npos) end = filters.size();
+        const std::wstring one = filters.substr(from, end - from);
+        const size_t open = one.rfind(L'('), close = one.rfind(L')');
+        std::wstring patterns = open != std::wstring::npos && close > open ? one.substr(open + 1, close - open - 1)
+                                                                           : std::wstring(L"*");
+        for (wchar_t& c : patterns)
+            if (c == L' ') c = L';';
+        if (patterns == L"*") patterns = L"*.*";
+        if (!one.empty()) out += one + L'\0' + patterns + L'\0';
+        from = end + 2;
+    }
+    return out + L'\0';
+}
+
+std::optional<std::string> Win32Host::AskSaveFileName(const SaveFilePrompt& ask)
+{
+    std::wstring file = ToWide(ask.suggested);
     file.resize(std::max<size_t>(file.size() + 1, 32768), L'\0');
-    const std::wstring title = ToWide(asked.caption);
-    const std::wstring folder = PathFromUtf8(asked.folder).wstring();
-    static const wchar_t kFilter[] = L"文本文件 (*.txt)\0*.txt\0所有文件 (*.*)\0*.*\0";
+    const std::wstring title = ToWide(ask.caption);
+    const std::wstring filter =
+        PromptFilter(ask.filters.bytes().empty() ? std::wstring(L"文本文件 (*.txt);;所有文件 (*)") : ToWide(ask.filters));
+    const std::wstring folder = ask.folder.empty() ? std::wstring() : PathFromUtf8(ask.folder).wstring();
     OPENFILENAMEW prompt{};
     prompt.lStructSize = sizeof prompt;
     prompt.hwndOwner = AsWindow(m_window);
-    prompt.lpstrFilter = kFilter;
+    prompt.lpstrFilter = filter.c_str();
     prompt.lpstrFile = file.data();
     prompt.nMaxFile = static_cast<DWORD>(file.size());
+    prompt.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     prompt.lpstrTitle = title.c_str();
-    if (!folder.empty()) prompt.lpstrInitialDir = folder.c_str();
     prompt.lpstrDefExt = L"txt";
     prompt.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
     if (!GetSaveFileNameW(&prompt)) return std::nullopt;

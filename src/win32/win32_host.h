@@ -74,7 +74,7 @@ class Win32Host : public WindowHost
     int GetLineCount(int id) const override;
 
     void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
-    std::optional<std::string> AskSaveFileName(const SaveFilePrompt& asked) override;
+    std::optional<std::string> AskSaveFileName(const SaveFilePrompt& prompt) override;
     std::string ProgramFolder() const override;
     void ShowAbout(const AboutInfo& about) override;
     bool OpenDocument(const std::string& path) override;
@@ -121,6 +121,8 @@ class Win32Host : public WindowHost
     void AddListTips(void* window, const DialogTemplate& t);
     void FillTip(void* dispInfo);
     void ShowContextMenu(void* control, intptr_t at);
+    void ApplyPending() const;
+    void AppendNow(int id, const Text& text) const;
 
     std::thread::id m_guiThread;
     Rgb m_background{240, 240, 240};
@@ -130,6 +132,8 @@ class Win32Host : public WindowHost
     std::atomic<void*> m_window{nullptr}; // HWND; read by the monitor thread to deliver
     std::map<int, std::map<int, Text>> m_itemTips;
     std::map<int, std::vector<MenuCommand>> m_menus; // control id -> the entries its menu adds
+    bool m_inBatch = false;                          // a delivered batch is being handled
+    mutable std::map<int, Text> m_pendingAppends;    // view id -> text appended during batches, not yet in
     std::wstring m_tipText; // the tip on show: the tooltip reads it after FillTip
 
     std::map<int, void*> m_icons; // icon id -> HICON

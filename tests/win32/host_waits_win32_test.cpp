@@ -5,6 +5,7 @@
 // going releases a box still up. Needs a display (tests/win32/run-under-wine
 // gives Wine one); without one the window cannot be made and the test is skipped.
 #include "app/resource.h"
+#include "idle_dialog.h"
 #include "win32/win32_host.h"
 #include "win32/windows_api.h"
 
@@ -18,19 +19,14 @@ namespace
 {
 
 // A dialog that only records the messages it is given.
-class RecordingDialog : public DialogProcedure
+class RecordingDialog : public IdleDialog
 {
   public:
-    int OnInitDialog() override { return 1; }
-    int PreTranslateMessage(const WindowMessage&) override { return 0; }
-    void OnCommand(int) override {}
-    void OnTimer(unsigned) override {}
     intptr_t OnMessage(unsigned message, uintptr_t, intptr_t) override
     {
         messages.push_back(message);
         return 0;
     }
-    void OnDestroy() override {}
     std::vector<unsigned> messages;
 };
 

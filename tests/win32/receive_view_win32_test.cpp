@@ -4,10 +4,16 @@
 // text. Needs a display (tests/win32/run-under-wine gives Wine one); skipped without one.
 #include "app/config_app.h"
 #include "app/resource.h"
+#include "app/view_menu.h"
+#include "idle_dialog.h"
 #include "win32/win32_host.h"
 #include "win32/windows_api.h"
 
 #include <richedit.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -58,8 +64,40 @@ std::vector<Item> MenuNow(Win32Host& h)
     return items;
 }
 
+// A data folder of the test's own: the view's options are kept in settings.ini.
+class OwnDataFolder
+{
+  public:
+    OwnDataFolder()
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + L"k360-menu-test-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(m_folder.c_str(), nullptr);
+        wchar_t old[MAX_PATH] = {};
+        m_had = GetEnvironmentVariableW(L"APPDATA", old, MAX_PATH) > 0;
+        m_old = old;
+        SetEnvironmentVariableW(L"APPDATA", m_folder.c_str());
+    }
+    ~OwnDataFolder()
+    {
+        SetEnvironmentVariableW(L"APPDATA", m_had ? m_old.c_str() : nullptr);
+        SHFILEOPSTRUCTW remove{};
+        const std::wstring from = m_folder + L'\0';
+        remove.wFunc = FO_DELETE;
+        remove.pFrom = from.c_str();
+        remove.fFlags = FOF_NO_UI;
+        SHFileOperationW(&remove);
+    }
+
+  private:
+    std::wstring m_folder, m_old;
+    bool m_had = false;
+};
+
 TEST(Win32ReceiveView, TheMenuIsTheDialogsTableAndAChoiceRunsItsEntry)
 {
+    OwnDataFolder folder;
     Win32Host host;
     bool shown = false;
     std::vector<Item> before, after;
@@ -76,35 +114,29 @@ TEST(Win32ReceiveView, TheMenuIsTheDialogsTableAndAChoiceRunsItsEntry)
     CConfigApp app(host);
     app.InitInstance();
     if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
-    const std::vector<Item> expected = {
-        {"复制(&C)\tCtrl+C", false, true},
-        {"全选(&A)\tCtrl+A", false, true},
-        {"-", false, false},
-        {"保存接收区…", false, false},
-        {"记录会话到文件…", false, false},
-        {"停止记录", false, true},
-        {"帧前显示时间", false, false},
-        {"设备重新连接时自动打开", false, false},
-        {"-", false, false},
-        {"使用说明\tF1", false, false},
-        {"关于…", false, false},
+    // The system's edit entries, then the dialog's table as it stands.
+    std::vector<std::string> expected = {"复制(&C)\tCtrl+C", "全选(&A)\tCtrl+A", "-"};
+    for (const ViewMenuEntry& e : ViewMenuEntries())
+        expected.push_back(e.id == 0 ? "-" : e.text);
+    const auto texts = [](const std::vector<Item>& items) {
+        std::vector<std::string> out;
+        for (const Item& i : items)
+            out.push_back(i.text);
+        return out;
     };
-    EXPECT_EQ(before, expected);
-    ASSERT_EQ(after.size(), expected.size());
-    EXPECT_FALSE(after[0].grayed) << "copy with text selected";
-    EXPECT_TRUE(after[6].checked) << "帧前显示时间 chosen once";
+    const auto at = [&](const std::vector<Item>& items, const std::string& text) {
+        for (const Item& i : items)
+            if (i.text == text) return i;
+        return Item{"(missing) " + text, false, false};
+    };
+    EXPECT_EQ(texts(before), expected);
+    EXPECT_TRUE(at(before, "复制(&C)\tCtrl+C").grayed) << "copy with nothing selected";
+    EXPECT_FALSE(at(after, "复制(&C)\tCtrl+C").grayed) << "copy with text selected";
+    EXPECT_TRUE(at(before, "停止记录").grayed) << "stop with no log running";
+    EXPECT_FALSE(at(before, "帧前显示时间").checked);
+    EXPECT_TRUE(at(after, "帧前显示时间").checked) << "帧前显示时间 chosen once";
 }
 
-class NoDialog : public DialogProcedure
-{
-  public:
-    int OnInitDialog() override { return 1; }
-    int PreTranslateMessage(const WindowMessage&) override { return 0; }
-    void OnCommand(int) override {}
-    void OnTimer(unsigned) override {}
-    intptr_t OnMessage(unsigned, uintptr_t, intptr_t) override { return 0; }
-    void OnDestroy() override {}
-};
 
 int FirstVisibleLine(HWND view)
 {
@@ -114,7 +146,7 @@ int FirstVisibleLine(HWND view)
 TEST(Win32ReceiveView, TheViewFollowsTheDataUnlessScrolledAwayOrSelected)
 {
     Win32Host host;
-    NoDialog dialog;
+    IdleDialog dialog;
     bool shown = false;
     int followed = -1, keptTop = -1, keptMiddle = -1, middle = -1, lines = 0;
     CHARRANGE selected{}, selectedAfter{};
@@ -148,6 +180,65 @@ TEST(Win32ReceiveView, TheViewFollowsTheDataUnlessScrolledAwayOrSelected)
     EXPECT_EQ(selectedAfter.cpMin, selected.cpMin);
     EXPECT_EQ(selectedAfter.cpMax, selected.cpMax);
     EXPECT_EQ(lines, 222);
+}
+
+} // namespace
+
+namespace
+{
+
+// Appends to the view for every message of a batch.
+class AppendingDialog : public IdleDialog
+{
+  public:
+    explicit AppendingDialog(Win32Host& host) : m_host(host) {}
+    intptr_t OnMessage(unsigned, uintptr_t wParam, intptr_t) override
+    {
+        m_host.AppendAtEnd(IDC_RX_VIEW, Text(std::string(1, static_cast<char>(wParam))));
+        return 0;
+    }
+
+  private:
+    Win32Host& m_host;
+};
+
+// Text appended while a delivered batch is handled goes in once, shortly
+// after, in order; whatever reads the view gets it at once.
+TEST(Win32ReceiveView, AppendsOfABatchGoInTogetherAndReadsSeeThemAtOnce)
+{
+    Win32Host host;
+    AppendingDialog dialog(host);
+    bool shown = false;
+    int lengthRightAfter = -1, lengthLater = -1;
+    std::string read;
+    host.SetShownHook([&](Win32Host& h) {
+        shown = true;
+        HWND view = static_cast<HWND>(h.Control(IDC_RX_VIEW));
+        static const SentMessage batch[] = {{WM_USER + 7, 'a'}, {WM_USER + 7, 'b'}, {WM_USER + 7, 'c'}};
+        const auto deliver = [&h] {
+            std::atomic<bool> handed{false};
+            std::thread monitor([&] {
+                h.SendMessages(batch, 3, 1);
+                handed = true;
+                h.WakeWaiter();
+            });
+            h.WaitUntil([&] { return handed.load(); });
+            monitor.join();
+        };
+        deliver();
+        lengthRightAfter = GetWindowTextLengthW(view);
+        h.Every(60, [&, view, deliver] {
+            lengthLater = GetWindowTextLengthW(view);
+            deliver();
+            read = h.GetWindowText(IDC_RX_VIEW).bytes();
+            h.CloseWindow();
+        });
+    });
+    host.RunModal(dialog);
+    if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
+    EXPECT_EQ(lengthRightAfter, 0) << "the batch's text went in before the batch was over";
+    EXPECT_EQ(lengthLater, 3) << "the batch's text did not go in shortly after";
+    EXPECT_EQ(read, "abcabc");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // dialog sets comes back unchanged, bytes that start no character included
 // (a lone 0xFF in frequency.txt survives 设置). Needs a display; skipped without one.
 #include "app/resource.h"
+#include "idle_dialog.h"
 #include "win32/win32_host.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,6 @@
 namespace
 {
 
-class NoDialog : public DialogProcedure
-{
-  public:
-    int OnInitDialog() override { return 1; }
-    int PreTranslateMessage(const WindowMessage&) override { return 0; }
-    void OnCommand(int) override {}
-    void OnTimer(unsigned) override {}
-    intptr_t OnMessage(unsigned, uintptr_t, intptr_t) override { return 0; }
-    void OnDestroy() override {}
-};
 
 TEST(Win32WidgetText, EveryByteStringComesBackFromAControlAsItWent)
 {
@@ -34,7 +25,7 @@ TEST(Win32WidgetText, EveryByteStringComesBackFromAControlAsItWent)
         "a\r\nb",                // a line break
     };
     Win32Host host;
-    NoDialog dialog;
+    IdleDialog dialog;
     bool shown = false;
     std::vector<std::string> back;
     host.SetShownHook([&](Win32Host& h) {
