@@ -4,6 +4,7 @@
 #include "qt/demo_radio.h"
 #include "qt/headless_run.h"
 #include "qt/qt_host.h"
+#include "qt/termination_signals.h"
 
 #include <cstdio>
 #include <optional>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     PrepareHeadlessRun();
     int qtArgc = 1; // the options are ours, none is Qt's
     QtHost host(qtArgc, argv);
+    CloseOnTerminationSignals(host);
     ForgetHeadlessScreenFile();
     std::optional<DemoRadio> radio; // the demo's own, before the dialog reads its data folder
     bool saved = true;              // a screenshot asked for and not saved fails the run

@@ -11,6 +11,9 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -165,6 +168,51 @@ TEST(CommandLine, TheDemoReachesOnlyItsOwnSimulatedRadio)
     EXPECT_TRUE(radio.TakeAvailable().empty());
     EXPECT_EQ(Contents(home.path()), before);
     close(line);
+}
+
+// SIGTERM (a session's end, a service manager) and SIGHUP close the real
+// program as its close box does: the send box and settings.ini are saved and
+// it ends normally.
+TEST(CommandLine, TerminationSignalsSaveAsClosingTheWindowDoes)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir home;
+        const QString data = home.filePath("k360");
+        ASSERT_TRUE(QDir().mkpath(data));
+        QFile sendBox(data + "/digitalserial.txt");
+        ASSERT_TRUE(sendBox.open(QIODevice::WriteOnly));
+        sendBox.write("55 AA 03 24 00 00 27\r\n");
+        sendBox.close();
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("DISPLAY", ":k360-test"); // a display is asked for; offscreen stands in
+        env.remove("K360_DEMO");
+        process.setProcessEnvironment(env);
+        process.start(QString::fromStdString(BuildDir()) + "/k360", {});
+        ASSERT_TRUE(process.waitForStarted());
+        // Until the program catches the signal (its handler is in place).
+        const unsigned long long bit = 1ULL << (signal - 1);
+        bool catches = false;
+        for (int i = 0; i < 2000 && !catches && process.state() == QProcess::Running; ++i) {
+            QFile status(QString("/proc/%1/status").arg(process.processId()));
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("SigCgt:")) catches = (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit) != 0;
+            if (!catches) QThread::msleep(5);
+        }
+        ASSERT_TRUE(catches);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(QFileInfo::exists(data + "/settings.ini"));
+        QFile saved(data + "/digitalserial.txt");
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), QByteArray("55 AA 03 24 00 00 27\r\n"));
+    }
 }
 
 } // namespace
