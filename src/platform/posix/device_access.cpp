@@ -11,15 +11,27 @@
 namespace
 {
 
-std::string GroupName(gid_t gid)
+// The name of a group or a user by its id (the number itself when it has
+// none), the buffer grown as the system's lookup asks.
+template <class Entry, class Id, class Lookup>
+std::string NameOf(Id id, Lookup lookup, char* Entry::*name)
 {
     std::vector<char> buffer(4096);
-    group entry{};
-    group* found = nullptr;
-    while (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20))
+    Entry entry{};
+    Entry* found = nullptr;
+    while (lookup(id, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
         buffer.resize(buffer.size() * 2);
-    return found != nullptr && found->gr_name != nullptr ? std::string(found->gr_name) : std::to_string(gid);
+    return found != nullptr && found->*name != nullptr ? std::string(found->*name) : std::to_string(id);
+}
+
+std::string GroupName(gid_t gid)
+{
+    return NameOf(gid, getgrgid_r, &group::gr_name);
+}
+
+std::string UserName(uid_t uid)
+{
+    return NameOf(uid, getpwuid_r, &passwd::pw_name);
 }
 
 // The process's own groups: what the kernel checks, so a group joined since
@@ -34,17 +46,6 @@ bool InGroup(gid_t gid)
     for (int i = 0; i < n; ++i)
         if (groups[static_cast<size_t>(i)] == gid) return true;
     return false;
-}
-
-std::string UserName(uid_t uid)
-{
-    std::vector<char> buffer(4096);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    return found != nullptr && found->pw_name != nullptr ? std::string(found->pw_name) : std::to_string(uid);
 }
 
 // "crw-rw----", as ls shows it.
