@@ -4,6 +4,7 @@
 #include "app/config_app.h"
 #include "app/dialog_template.h"
 #include "dialog_harness.h"
+#include "platform/data_folder.h"
 #include "memory_line.h"
 #include "platform/encoding.h"
 
@@ -401,8 +402,9 @@ TEST(Files, AnUnusableDataFolderIsSkippedAtStartAndToldAtClose)
     h.Close();
     ASSERT_EQ(h.host.Boxes().size(), 1u);
     const std::string told = h.host.Boxes()[0].TextUtf8();
+    // Each named as the program names its files (on Windows with its own separators).
     for (const char* name : {"digitalserial.txt：", "frequency.txt：", "settings.ini："})
-        EXPECT_NE(told.find("无法保存" + h.DataFolder() + name), std::string::npos) << told;
+        EXPECT_NE(told.find("无法保存" + DataFolder() + name), std::string::npos) << told;
     EXPECT_FALSE(h.ReadSendBoxFile());
 }
 
