@@ -1,6 +1,7 @@
 // A save that fails at the close is told, once, in one box that names each
 // file and the reason; the old files stay as they were.
 #include "dialog_harness.h"
+#include "platform/data_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ TEST(SaveAtClose, EveryFileThatCouldNotBeSavedIsToldOnceWithItsReason)
         ASSERT_EQ(boxes.size(), 1u);
         const std::string text = boxes[0].TextUtf8();
         for (const std::string& name : c.blocked)
-            EXPECT_NE(text.find("无法保存" + h.DataFolder() + name + "：此处是设备、管道或文件夹"), std::string::npos)
+            // The path as the program names it (on Windows with its own separators).
+            EXPECT_NE(text.find("无法保存" + ::DataFolder() + name + "：此处是设备、管道或文件夹"), std::string::npos)
                 << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::ptrdiff_t(c.blocked.size()) - 1) << text;
         for (const std::string& name : c.blocked)
