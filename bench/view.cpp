@@ -204,6 +204,9 @@ int main(int argc, char** argv)
             endless = EndlessStream(host, dlg, 60);
             return host.CloseWindow();
         }
+        // Not measured: the first frames of a process pay for the font's and
+        // the layout's caches, which would count against the first state.
+        Measure(dlg, hexLines, false);
         const State* states[] = {&hexLines, &textLines, &textRunOn, &hexRunOn};
         for (int i = 0; i < 4; ++i) {
             runs[i] = Measure(dlg, *states[i], false);
