@@ -161,6 +161,7 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     // --- About and the guide (app/about.cpp) ---
     void OnAbout();
     void OnOpenGuide();
+    void OnLinkTest(); // app/link_test_entry.cpp
 
     // --- The receive view's menu: save, session log, frame times (terminal/session_tools.cpp) ---
     void OnSaveView();

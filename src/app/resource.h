@@ -62,6 +62,7 @@ enum MenuCommandId : int {
     IDM_ZOOM_IN = 40009,     // "放大" (Ctrl+=)
     IDM_ZOOM_OUT = 40010,    // "缩小" (Ctrl+-)
     IDM_ZOOM_RESET = 40011,  // "原始大小" (Ctrl+0)
+    IDM_LINK_TEST = 40012,   // "链路测试…"
 };
 
 // Beyond the procedures' range, so closing the port leaves it running: it

@@ -35,6 +35,8 @@ const ViewMenuEntry kEntries[] = {
     {IDM_ZOOM_RESET, "原始大小\tCtrl+0", nullptr, [](const CConfigDlg& d) { return d.m_nViewZoom != 0; },
      &CConfigDlg::OnZoomReset, '0', true},
     {0, nullptr, nullptr, nullptr, nullptr},
+    {IDM_LINK_TEST, "链路测试…", nullptr, nullptr, &CConfigDlg::OnLinkTest},
+    {0, nullptr, nullptr, nullptr, nullptr},
     {IDM_GUIDE, "使用说明\tF1", nullptr, nullptr, &CConfigDlg::OnOpenGuide, VK_F1},
     {IDM_ABOUT, "关于…", nullptr, nullptr, &CConfigDlg::OnAbout},
 };

@@ -58,12 +58,12 @@ std::string ProgressLine(const Sessions& sessions, int columns)
     return CutToColumns(counted, room);
 }
 
-bool RunSessions(EventLoop& loop, Sessions& sessions, bool progress)
+bool RunSessions(EventLoop& loop, Sessions& sessions, bool progress, const std::function<bool()>& stopRequested)
 {
     std::string shown;
     bool interrupted = false;
     loop.RunUntil([&] {
-        if (!interrupted && StopRequests() > 0) {
+        if (!interrupted && (StopRequests() > 0 || (stopRequested && stopRequested()))) {
             interrupted = true;
             for (auto& s : sessions)
                 s->Interrupt();

@@ -1,14 +1,12 @@
-// linktest A B: both radios are found and read with the dialog's own
-// procedures, a pair that cannot hear each other is refused, then the test
-// runs on the two lines at the radios' serial rates.
+// linktest A B: the pair made ready (cli/link_pair.h), then the test runs on
+// the two lines with a progress line and a summary per direction.
 #include "cli/linktest_command.h"
 
-#include "cli/batch.h"
 #include "cli/commands.h"
+#include "cli/link_pair.h"
 #include "cli/report.h"
 #include "linktest/link_test.h"
 #include "platform/console.h"
-#include "platform/port_names.h"
 #include "radio/serial_rates.h"
 
 #include <cstdio>
@@ -61,11 +59,6 @@ void Failed(bool json, const std::string& port, const char* code, const std::str
     Out(JsonLine(o));
 }
 
-std::unique_ptr<SerialLine> OpenAt(const PortSpec& port, int baud)
-{
-    return linktest::OpenTestLine(port.path.empty() ? DevicePathForPort(port.number) : port.path, baud);
-}
-
 void PrintSummary(bool json, const std::string& direction, const DirectionSummary& s)
 {
     if (!json) {
@@ -81,33 +74,13 @@ void PrintSummary(bool json, const std::string& direction, const DirectionSummar
 int Run(const PortSpec& a, const PortSpec& b, const LinkTestOptions& options, int baud, bool json, bool progress)
 {
     CatchStopRequests(kExitInterrupted);
-    EventLoop loop;
-    Sessions sessions = MakeSessions(loop, {a, b}, baud);
-    for (auto& s : sessions)
-        s->StartRead();
-    if (RunSessions(loop, sessions, progress)) return kExitInterrupted;
-    for (const auto& s : sessions)
-        if (s->Failed()) {
-            Failed(json, s->PortName(), s->ErrorCode(), s->Failure());
-            return kExitRadioFailed;
-        }
-    auto air = [](const RadioSession& s) {
-        const RadioSettings& r = s.Before();
-        return linktest::RadioAir{s.PortName(), r.frequenciesMhz[static_cast<size_t>(r.channel - 1)], r.airBaud};
-    };
-    if (const std::string why = linktest::CannotHear(air(*sessions[0]), air(*sessions[1])); !why.empty()) {
-        Failed(json, "", "cannot_hear", why + "; nothing was sent on the air");
+    const LinkPair pair = OpenLinkPair(a, b, baud, {}, progress);
+    if (pair.interrupted) return kExitInterrupted;
+    if (!pair.Ready()) {
+        Failed(json, pair.port, pair.errorCode.c_str(), pair.failure);
         return kExitRadioFailed;
     }
-    const int baudA = sessions[0]->Before().serialBaud, baudB = sessions[1]->Before().serialBaud;
-    sessions.clear(); // their ports are closed
-
-    std::unique_ptr<SerialLine> lineA = OpenAt(a, baudA);
-    if (!lineA) return Failed(json, a.name, "port_unavailable", LastLineError().text), kExitRadioFailed;
-    std::unique_ptr<SerialLine> lineB = OpenAt(b, baudB);
-    if (!lineB) return Failed(json, b.name, "port_unavailable", LastLineError().text), kExitRadioFailed;
-
-    linktest::LinkTest test(options, *lineA, *lineB);
+    linktest::LinkTest test(options, *pair.a, *pair.b);
     const std::string ab = a.name + "->" + b.name, ba = b.name + "->" + a.name;
     bool shown = false;
     const bool ran = test.Run([&](const linktest::LinkProgress& p) {

@@ -32,6 +32,10 @@ class DirectionCounter
     // durationUs: from the first frame sent (time 0) to the end of the test;
     // the throughput counts up to the last good frame within it.
     DirectionSummary Summary(uint64_t durationUs) const;
+    // While the test runs: the latency of the newest good frame, and the
+    // frames below the highest received that have not come (lost, or late).
+    double LastLatencyMs() const { return m_latencyMs.empty() ? 0 : m_latencyMs.back(); }
+    int64_t Missing() const { return m_highest + 1 - static_cast<int64_t>(m_seen.size()); }
 
   private:
     int m_frameBytes;

@@ -150,6 +150,10 @@ bool LinkTest::Run(const std::function<void(const LinkProgress&)>& progress)
             std::lock_guard<std::mutex> lock(m_mutex);
             const DirectionSummary ab = m_b->counter.Summary(0), ba = m_a->counter.Summary(0);
             p = {ab.sent, ab.received, ba.sent, ba.received, static_cast<int64_t>(NowUs() / 1000)};
+            p.latencyMsAB = m_b->counter.LastLatencyMs();
+            p.latencyMsBA = m_a->counter.LastLatencyMs();
+            p.missingAB = m_b->counter.Missing();
+            p.missingBA = m_a->counter.Missing();
         }
         progress(p);
     };

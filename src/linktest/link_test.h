@@ -49,6 +49,9 @@ std::unique_ptr<SerialLine> OpenTestLine(const std::string& devicePath, int baud
 struct LinkProgress {
     int64_t sentAB = 0, receivedAB = 0, sentBA = 0, receivedBA = 0;
     int64_t elapsedMs = 0;
+    // The newest good frame's latency, and the frames missing so far.
+    double latencyMsAB = 0, latencyMsBA = 0;
+    int64_t missingAB = 0, missingBA = 0;
 };
 
 class LinkTest

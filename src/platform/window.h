@@ -91,6 +91,13 @@ struct AboutInfo {
     Text noGuide; // in the guide's place when there is none
 };
 
+// What the link test window starts with: radio A is the dialog's port, B is
+// chosen in the window from the other ports (or typed as a device path).
+struct LinkTestStart {
+    std::string portA;                   // "COMn", UTF-8
+    std::vector<std::string> otherPorts; // the port list's other names
+};
+
 struct Rgb {
     int r, g, b;
 };
@@ -156,6 +163,9 @@ class WindowHost
     virtual std::string ProgramFolder() const { return {}; }
     // Shows the "关于" window until the user closes it.
     virtual void ShowAbout(const AboutInfo& /*about*/) {}
+    // Shows the link test window until the user closes it; false when this
+    // host has none (the test is then k360ctl's).
+    virtual bool ShowLinkTest(const LinkTestStart& /*start*/) { return false; }
     // Opens a file or folder as the desktop does (its own viewer, the file
     // manager); false when that could not be started.
     virtual bool OpenDocument(const std::string& /*path*/) { return false; }

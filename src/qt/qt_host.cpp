@@ -2,6 +2,7 @@
 
 #include "app/dialog_template.h"
 #include "qt/about_window.h"
+#include "qt/link_test_window.h"
 #include "platform/stdio_file.h"
 #include "qt/box_style.h"
 #include "qt/delivery_mailbox.h"
@@ -420,6 +421,14 @@ void QtHost::ShowAbout(const AboutInfo& about)
         MakeAboutWindow(about, m_window.get(), [this](const std::string& path) { return OpenDocument(path); });
     ApplyColours(window.get());
     window->exec();
+}
+
+bool QtHost::ShowLinkTest(const LinkTestStart& start)
+{
+    LinkTestWindow window(start, m_window.get());
+    ApplyColours(&window);
+    window.exec();
+    return true;
 }
 
 bool QtHost::OpenDocument(const std::string& path)

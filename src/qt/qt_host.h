@@ -94,6 +94,7 @@ class QtHost : public WindowHost
     void ShowFindBar(int id) override;
     void SetZoom(int id, int steps) override;
     void ShowAbout(const AboutInfo& about) override;
+    bool ShowLinkTest(const LinkTestStart& start) override;
     bool OpenDocument(const std::string& path) override;
 
     void SetTimer(unsigned id, unsigned ms) override;

@@ -255,7 +255,7 @@ TEST_F(SessionTools, SaveViewWritesWhatTheViewShows)
 }
 
 // What the menu offers at start: everything off, stop not yet possible;
-// the guide and About after a separator.
+// find and zoom, the link test, then the guide and About, each group after a separator.
 TEST_F(SessionTools, MenuStartsWithEverythingOff)
 {
     struct Want {
@@ -273,6 +273,8 @@ TEST_F(SessionTools, MenuStartsWithEverythingOff)
                           {IDM_ZOOM_IN, "放大\tCtrl+=", false, true},
                           {IDM_ZOOM_OUT, "缩小\tCtrl+-", false, true},
                           {IDM_ZOOM_RESET, "原始大小\tCtrl+0", false, false},
+                          {0, "", false, true},
+                          {IDM_LINK_TEST, "链路测试…", false, true},
                           {0, "", false, true},
                           {IDM_GUIDE, "使用说明\tF1", false, true},
                           {IDM_ABOUT, "关于…", false, true}};
