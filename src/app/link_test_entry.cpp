@@ -27,5 +27,5 @@ void CConfigDlg::OnLinkTest()
         if (const std::string name = Cp936ToUtf8(m_cboPort.GetLBText(i).bytes()); name != start.portA)
             start.otherPorts.push_back(name);
     if (!Host().ShowLinkTest(start))
-        Host().MessageBox(Ui("此版本没有链路测试窗口，请用 k360ctl linktest ") + portA + Ui(" COMn。"));
+        Host().MessageBox(Ui("链路测试在命令行工具中（k360ctl.exe）：\nk360ctl linktest ") + portA + Ui(" COMn"));
 }

@@ -254,6 +254,22 @@ TEST_F(SessionTools, SaveViewWritesWhatTheViewShows)
     EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
 }
 
+// The link test opens radio A's port itself: while the dialog holds it the
+// user is asked to close it; a host without the window (the Win32 one) then
+// says where the test is.
+TEST_F(SessionTools, LinkTestAsksToCloseThePortAndPointsToK360ctl)
+{
+    const char* boxes[] = {"链路测试自己打开两台电台的串口：请先关闭串口 COM1，再开始链路测试。",
+                           "链路测试在命令行工具中（k360ctl.exe）：\nk360ctl linktest COM1 COMn"};
+    for (const char* box : boxes) {
+        const size_t before = host.Boxes().size();
+        ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_LINK_TEST));
+        ASSERT_EQ(host.Boxes().size(), before + 1);
+        EXPECT_EQ(host.Boxes().back().TextUtf8(), box);
+        host.Click(IDC_OPEN_CLOSE);
+    }
+}
+
 // What the menu offers at start: everything off, stop not yet possible;
 // find and zoom, the link test, then the guide and About, each group after a separator.
 TEST_F(SessionTools, MenuStartsWithEverythingOff)
