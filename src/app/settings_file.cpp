@@ -166,12 +166,13 @@ Text CConfigDlg::SaveSettings()
         std::vector<SerialPortName> ports;
         if (!m_portList.Enumerate(ports)) ports.clear();
         const PortIdentity id = IdentifyPort(CPortList::PortNumberFromName(name), ports, DescribeWith(m_portList));
-        if (id.number != 0) {
-            set(kPortDeviceKey, id.device);
-            const bool hadUsb = std::any_of(had.begin(), had.end(), [](const IniEntry& e) { return e.key == kPortUsbKey; });
-            if (!id.serial.empty() || hadUsb)
-                set(kPortUsbKey, id.serial.empty() ? std::string() : id.vendorId + ":" + id.productId + ":" + id.serial);
-        }
+        const bool hadUsb = std::any_of(had.begin(), had.end(), [](const IniEntry& e) { return e.key == kPortUsbKey; });
+        // A name with no device now is remembered without one: the device an
+        // earlier save noted belongs to another name, and checked against
+        // this one it would refuse a port the user may well mean.
+        set(kPortDeviceKey, id.number != 0 ? id.device : std::string());
+        if (!id.serial.empty() || hadUsb)
+            set(kPortUsbKey, id.serial.empty() ? std::string() : id.vendorId + ":" + id.productId + ":" + id.serial);
     }
     if (const int baud = m_cboBaud.GetCurSel(); baud >= 0 && baud < static_cast<int>(kSerialRates.size()))
         set("baud", std::string(kSerialRates[static_cast<size_t>(baud)].text));

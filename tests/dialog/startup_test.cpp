@@ -530,6 +530,38 @@ TEST(RememberedSettings, ARememberedPortThatNowMeansAnotherDeviceIsNotChosen)
     }
 }
 
+// A port chosen from the list whose device is gone by the close is saved
+// without a device: the one an earlier save noted belongs to another name,
+// and the next start would refuse the port for it.
+TEST(RememberedSettings, APortWhoseDeviceWentIsSavedWithoutAnotherPortsDevice)
+{
+    std::optional<std::string> saved;
+    {
+        DialogHarness first;
+        first.AttachWire(1);
+        first.AttachWire(3);
+        DialogHarness::WriteFile(SettingsPath(first), "port=COM1\nport_device=memory:COM1\n");
+        first.Start();
+        first.host.Select(IDC_PORT, 1); // COM3
+        first.dlg.m_portList.SetEnumeration([](std::vector<SerialPortName>& out) {
+            out = {{1, "COM1", "memory:COM1"}}; // COM3's device went
+            return true;
+        });
+        first.Close();
+        saved = DialogHarness::ReadFile(SettingsPath(first));
+    }
+    ASSERT_TRUE(saved);
+    EXPECT_NE(saved->find("port=COM3"), std::string::npos) << *saved;
+    EXPECT_EQ(saved->find("memory:COM1"), std::string::npos) << *saved;
+    DialogHarness next;
+    next.AttachWire(1);
+    next.AttachWire(3);
+    DialogHarness::WriteFile(SettingsPath(next), *saved);
+    next.Start();
+    EXPECT_EQ(next.host.GetCurSel(IDC_PORT), 1);
+    EXPECT_TRUE(next.host.Boxes().empty());
+}
+
 TEST(RememberedSettings, AFirstStartShowsTheStartUpStateAndSavingItChangesNothing)
 {
     std::optional<std::string> saved;
