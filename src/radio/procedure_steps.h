@@ -108,21 +108,17 @@ constexpr const ChainStep* FindChainStep(unsigned timer)
 // The compile-time walk follows timers, not pointers: GCC's null-pointer
 // sanitizer (the ASan+UBSan build) refuses a pointer compared with null in a
 // constant expression, so a pointer walk here does not compile there.
-constexpr bool HasChainStep(unsigned timer)
-{
-    for (const ChainStep& s : kReadSteps)
-        if (s.timer == timer) return true;
-    for (const ChainStep& s : kProgramSteps)
-        if (s.timer == timer) return true;
-    return false;
-}
-constexpr ChainStep ChainStepOf(unsigned timer)
+constexpr ChainStep ChainStepOf(unsigned timer) // timer 0: none
 {
     for (const ChainStep& s : kReadSteps)
         if (s.timer == timer) return s;
     for (const ChainStep& s : kProgramSteps)
         if (s.timer == timer) return s;
     return {};
+}
+constexpr bool HasChainStep(unsigned timer)
+{
+    return timer != 0 && ChainStepOf(timer).timer == timer;
 }
 
 // When the step with timer `until` runs, in ms after the step `from` ran
