@@ -5,6 +5,7 @@
 #include "win32/about_win32.h"
 #include "win32/dialog_resource.h"
 #include "win32/icons_win32.h"
+#include "win32/receive_view_win32.h"
 #include "win32/screen_fit_win32.h"
 #include "win32/screenshot_win32.h"
 #include "win32/text_room_win32.h"
@@ -64,41 +65,6 @@ std::wstring LoadRichEdit()
     if (LoadLibraryW(L"Msftedit.dll") != nullptr) return L"RICHEDIT50W";
     if (LoadLibraryW(L"riched20.dll") != nullptr) return L"RichEdit20W";
     return L"EDIT";
-}
-
-// Whether the view shows its last line: nothing to scroll, or scrolled to the bottom.
-bool ViewAtEnd(HWND w)
-{
-    SCROLLINFO bar{};
-    bar.cbSize = sizeof bar;
-    bar.fMask = SIF_ALL;
-    if (!GetScrollInfo(w, SB_VERT, &bar) || bar.nPage == 0) return true;
-    // A few pixels short of the bottom is still the bottom.
-    return bar.nPos + static_cast<int>(bar.nPage) + 4 > bar.nMax;
-}
-
-bool IsRichEdit(HWND w)
-{
-    return IsClassName(w, L"RICHEDIT50W") || IsClassName(w, L"RichEdit20W");
-}
-
-// Every line break as CR LF, as an edit control keeps them.
-std::wstring WithCrLf(const std::wstring& text)
-{
-    std::wstring out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c == L'\r') {
-            out += L"\r\n";
-            if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
-        } else if (c == L'\n') {
-            out += L"\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // ---- message boxes in the dialog's colours ----
@@ -256,11 +222,8 @@ int Win32Host::RunModal(DialogProcedure& dialog)
 
     for (const ControlTemplate& c : t.controls) {
         HWND control = c.id != 0 ? GetDlgItem(window, c.id) : nullptr;
-        if (c.kind == ControlKind::RichEdit && control != nullptr) {
-            // No limit but memory, and no formatting from the keyboard.
-            SendMessageW(control, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
-            SendMessageW(control, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
-        }
+        if (c.kind == ControlKind::RichEdit && control != nullptr)
+            m_views[c.id] = std::make_unique<ReceiveViewWin32>(control);
         // The template's own list items, before the dialog's start-up selects one.
         if (c.kind == ControlKind::DropDownList && control != nullptr)
             for (std::string_view item : c.items)
@@ -387,7 +350,7 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
         for (size_t i = 0; i < b->count && m_dialog != nullptr; ++i)
             m_dialog->OnSentMessage(b->messages[i], b->lParam);
         m_inBatch = false;
-        if (!m_pendingAppends.empty() && m_window != nullptr)
+        if (HasPendingAppends() && m_window != nullptr)
             ::SetTimer(AsWindow(m_window), kAppendTimer, kAppendWaitMs, nullptr);
         return 0;
     }
@@ -446,10 +409,10 @@ void Win32Host::CloseWindow()
 void Win32Host::Destroy()
 {
     ReleaseForeignBoxes();
-    m_pendingAppends.clear();
     if (m_window == nullptr) return;
     HWND window = AsWindow(m_window);
     m_window = nullptr;
+    m_views.clear();
     DestroyWindow(window);
 }
 
@@ -468,19 +431,22 @@ void* Win32Host::Control(int id) const
     return m_window != nullptr ? GetDlgItem(AsWindow(m_window), id) : nullptr;
 }
 
+ReceiveViewWin32* Win32Host::View(int id) const
+{
+    const auto view = m_views.find(id);
+    return view != m_views.end() ? view->second.get() : nullptr;
+}
+
 Text Win32Host::GetWindowText(int id) const
 {
-    ApplyPending();
+    if (ReceiveViewWin32* view = View(id)) return view->GetText();
     HWND w = AsWindow(Control(id));
-    if (w == nullptr) return {};
-    std::wstring text = ControlText(w);
-    if (IsRichEdit(w)) text = WithCrLf(text);
-    return FromWide(text);
+    return w != nullptr ? FromWide(ControlText(w)) : Text();
 }
 
 void Win32Host::SetWindowText(int id, const Text& text)
 {
-    ApplyPending();
+    if (ReceiveViewWin32* view = View(id)) return view->SetText(text);
     if (HWND w = AsWindow(Control(id))) SetWindowTextW(w, ToWide(text).c_str());
 }
 
@@ -576,74 +542,41 @@ void Win32Host::SetCheck(int id, int check)
 
 void Win32Host::InsertAtStart(int id, const Text& text)
 {
-    ApplyPending();
-    HWND w = AsWindow(Control(id));
-    if (w == nullptr) return;
-    SendMessageW(w, EM_SETSEL, 0, 0);
-    SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(ToDisplayWide(text).c_str()));
+    if (ReceiveViewWin32* view = View(id)) view->InsertAtStart(text);
 }
 
-// The view follows the data while the user has it at its end; scrolled
-// away to read, or with text selected, it stays where it is and only the
-// part of it that changed is drawn again.
-// Received text, as it comes in batch after batch, goes in at most once a
-// screen frame; anything that reads or edits the view puts it in first.
+// Appends of a delivered batch wait for the batch's end and a little more.
 void Win32Host::AppendAtEnd(int id, const Text& text)
 {
+    ReceiveViewWin32* view = View(id);
+    if (view == nullptr) return;
     if (m_inBatch) {
-        m_pendingAppends[id] += text;
+        view->AppendSoon(text);
         return;
     }
     ApplyPending();
-    AppendNow(id, text);
+    view->AppendAtEnd(text);
+}
+
+bool Win32Host::HasPendingAppends() const
+{
+    for (const auto& [id, view] : m_views)
+        if (view->HasPending()) return true;
+    return false;
 }
 
 void Win32Host::ApplyPending() const
 {
-    if (m_pendingAppends.empty()) return;
     if (m_window != nullptr) ::KillTimer(AsWindow(m_window), kAppendTimer);
-    const std::map<int, Text> pending = std::move(m_pendingAppends);
-    m_pendingAppends.clear();
-    for (const auto& [id, text] : pending)
-        AppendNow(id, text);
-}
-
-void Win32Host::AppendNow(int id, const Text& text) const
-{
-    HWND w = AsWindow(Control(id));
-    if (w == nullptr) return;
-    const std::wstring added = ToDisplayWide(text);
-    const LRESULT end = GetWindowTextLengthW(w);
-    CHARRANGE selection{};
-    SendMessageW(w, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    const bool follow = ViewAtEnd(w) && selection.cpMin == selection.cpMax;
-    POINT scrolled{};
-    if (!follow) {
-        SendMessageW(w, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
-        SendMessageW(w, WM_SETREDRAW, FALSE, 0);
-    }
-    SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
-    if (follow) return; // the caret after the text, and the end in sight
-    SendMessageW(w, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    SendMessageW(w, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
-    SendMessageW(w, WM_SETREDRAW, TRUE, 0);
-    // What came in sight: from the old end's line down, when it is above the bottom.
-    RECT client{};
-    GetClientRect(w, &client);
-    POINTL from{};
-    SendMessageW(w, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&from), end);
-    if (from.y < client.bottom) {
-        client.top = std::max<LONG>(client.top, from.y);
-        InvalidateRect(w, &client, FALSE);
-    }
+    for (const auto& [id, view] : m_views)
+        view->ApplyPending();
 }
 
 int Win32Host::GetLineCount(int id) const
 {
     ApplyPending();
-    HWND w = AsWindow(Control(id));
-    return w != nullptr ? static_cast<int>(SendMessageW(w, EM_GETLINECOUNT, 0, 0)) : 1;
+    ReceiveViewWin32* view = View(id);
+    return view != nullptr ? view->LineCount() : 1;
 }
 
 // ---- Context menus, the file-name prompt, the about window ----

@@ -34,11 +34,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 struct DialogTemplate;
+class ReceiveViewWin32;
 
 class Win32Host : public WindowHost
 {
@@ -121,8 +123,10 @@ class Win32Host : public WindowHost
     void AddListTips(void* window, const DialogTemplate& t);
     void FillTip(void* dispInfo);
     void ShowContextMenu(void* control, intptr_t at);
+    ReceiveViewWin32* View(int id) const;
+    bool HasPendingAppends() const;
+    // Whatever waits in the views goes in now.
     void ApplyPending() const;
-    void AppendNow(int id, const Text& text) const;
 
     std::thread::id m_guiThread;
     Rgb m_background{240, 240, 240};
@@ -133,7 +137,7 @@ class Win32Host : public WindowHost
     std::map<int, std::map<int, Text>> m_itemTips;
     std::map<int, std::vector<MenuCommand>> m_menus; // control id -> the entries its menu adds
     bool m_inBatch = false;                          // a delivered batch is being handled
-    mutable std::map<int, Text> m_pendingAppends;    // view id -> text appended during batches, not yet in
+    std::map<int, std::unique_ptr<ReceiveViewWin32>> m_views; // the rich edits by control id
     std::wstring m_tipText; // the tip on show: the tooltip reads it after FillTip
 
     std::map<int, void*> m_icons; // icon id -> HICON
