@@ -70,5 +70,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Qt's Chinese texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qt6-translations-l10n")
+# The system's words in the boxes are Chinese where glibc's catalogue and a
+# zh_CN.UTF-8 locale are installed, English otherwise.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libc-l10n, locales-all | locales")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -41,7 +41,7 @@ Text PortUnavailableText(const LineError& why)
     if (!why.inDeviceGroup && !why.deviceOwner.empty())
         return text + Ui("\n没有权限打开此串口：设备属于用户 " + why.deviceOwner + "、组 " + why.deviceGroup +
                          "，权限为 " + why.deviceMode + "，加入该组也无法使用。请让管理员修改此设备的权限。");
-    return text + Ui("\n没有权限打开此串口（" + why.text + "）。");
+    return text + Ui("\n没有权限打开此串口（") + Text(why.text) + Ui("）。");
 }
 
 } // namespace

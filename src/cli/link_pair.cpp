@@ -2,6 +2,7 @@
 
 #include "cli/batch.h"
 #include "linktest/link_test.h"
+#include "platform/encoding.h"
 #include "platform/port_names.h"
 
 namespace
@@ -52,7 +53,7 @@ LinkPair OpenLinkPair(const PortSpec& a, const PortSpec& b, int knownRate, const
         if (line) return true;
         pair.port = port.name;
         pair.errorCode = "port_unavailable";
-        pair.failure = LastLineError().text;
+        pair.failure = Cp936ToUtf8(LastLineError().text);
         pair.a.reset();
         return false;
     };

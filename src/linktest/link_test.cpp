@@ -1,5 +1,7 @@
 #include "linktest/link_test.h"
 
+#include "platform/encoding.h"
+
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -127,7 +129,7 @@ void LinkTest::Serve(End& end)
         }
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_failure.empty()) m_failure = LastLineError().text;
+    if (m_failure.empty()) m_failure = Cp936ToUtf8(LastLineError().text);
 }
 
 bool LinkTest::AllAccounted() const

@@ -67,7 +67,7 @@ class LinkTest
     // Sends every frame, then waits until each has come or had time to (two
     // seconds after the last), or until Stop. progress is called from this
     // thread about twice a second and at the end. False when a line failed
-    // (what has been counted still stands; LineFailure says which).
+    // (what has been counted still stands; LineFailure says which, in UTF-8).
     bool Run(const std::function<void(const LinkProgress&)>& progress);
     // Ends Run early; safe from a signal handler.
     void Stop() { m_stop.store(true); }

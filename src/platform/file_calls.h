@@ -45,7 +45,7 @@ struct FileCalls {
     std::function<bool(const std::string& path)> remove;
     // Makes a replace in the folder last across a power cut.
     std::function<bool(const std::string& folder)> flushFolder;
-    // The system's words (UTF-8) for why the last call of this thread failed.
+    // The system's words (CP936) for why the last call of this thread failed.
     std::function<std::string()> lastErrorText;
 };
 

@@ -87,6 +87,7 @@ enum class IniLoad {
 };
 IniLoad LoadIniFile(const std::string& path, IniText& out);
 // Whole or not at all, as every file of the program is saved: true when the
-// file now holds the text; on false it is unchanged, and why is given where asked.
+// file now holds the text; on false it is unchanged, and why is given where asked
+// (the system's words in CP936).
 bool SaveIniFile(const std::string& path, const IniText& text, FileFailure* failure = nullptr,
                  std::string* systemReason = nullptr);

@@ -50,7 +50,7 @@ int WaitForLineEvents(LineEvent* const* events, int count, int timeoutMs);
 // ---- errors ----
 
 struct LineError {
-    std::string text;       // the system's own text for the failure
+    std::string text;       // the system's own text for the failure, CP936
     bool gone = false;      // the device has disappeared (unplugged, other side closed)
     bool badHandle = false; // the line has no usable device behind it
     bool abandoned = false; // a write given up because the port is closing

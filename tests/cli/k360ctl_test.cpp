@@ -3,6 +3,9 @@
 #include "ctl_run.h"
 #include "sim_process.h"
 
+#include "platform/encoding.h"
+#include "platform/posix/errno_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -238,7 +241,7 @@ TEST_F(K360ctl, SaveWritesOnlyARegularFileOfItsOwn)
         std::string error;
     } refused[] = {
         {device, notAFile},
-        {home + "/missing/radio.ini", "cannot be written (No such file or directory)"},
+        {home + "/missing/radio.ini", "cannot be written (" + Cp936ToUtf8(ErrnoText(ENOENT)) + ")"},
     };
     for (const auto& c : refused) {
         const CtlRun run = RunCtl({"save", "COM1", c.path}, home);

@@ -2,6 +2,8 @@
 // pseudo-terminals linked as COMn in a temporary ports folder as the devices.
 #include "app/config_dlg.h"
 #include "platform/data_folder.h"
+#include "platform/encoding.h"
+#include "platform/posix/errno_text.h"
 #include "platform/posix/serial_line_posix.h"
 #include "pty.h"
 #include "radio/procedure_steps.h"
@@ -588,7 +590,7 @@ TEST_F(OpenClose, APortRefusedForWantOfPermissionNamesTheGroupOrTheOwner)
         {otherGid, 0640,
          "没有权限打开此串口：设备属于用户 " + owner + "、组 " + otherName +
              "，权限为 -rw-r-----，加入该组也无法使用。请让管理员修改此设备的权限。"},
-        {getegid(), 0660, "没有权限打开此串口（Permission denied）。"},
+        {getegid(), 0660, "没有权限打开此串口（" + Cp936ToUtf8(ErrnoText(EACCES)) + "）。"},
     };
     const fs::path device = m_root / "device";
     std::ofstream(device) << "";

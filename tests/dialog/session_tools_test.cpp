@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #ifndef _WIN32
+#include "platform/posix/errno_text.h"
+
+#include <cerrno>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #endif
@@ -24,6 +27,14 @@ const MenuCommand* Entry(const VirtualHost& host, int commandId)
         if (c.id == commandId) return &c;
     return nullptr;
 }
+
+#ifndef _WIN32
+// The system's words for an errno value, as the boxes show them.
+std::string SystemWords(int error)
+{
+    return Cp936ToUtf8(ErrnoText(error));
+}
+#endif
 
 std::string FileText(const std::string& path)
 {
@@ -139,7 +150,7 @@ TEST_F(SessionTools, FailedWriteIsToldOnceAndStopsTheLog)
     setrlimit(RLIMIT_FSIZE, &was);
     std::signal(SIGXFSZ, wasSignal);
     ASSERT_EQ(host.Boxes().size(), 1u);
-    EXPECT_EQ(host.Boxes()[0].TextUtf8(), "写入会话记录失败，已停止记录：File too large");
+    EXPECT_EQ(host.Boxes()[0].TextUtf8(), "写入会话记录失败，已停止记录：" + SystemWords(EFBIG));
     EXPECT_TRUE(Entry(host, IDM_START_LOG)->enabled);
     EXPECT_FALSE(Entry(host, IDM_STOP_LOG)->enabled);
     EXPECT_EQ(Label(IDC_TX_FRAMES), "3");
@@ -161,7 +172,7 @@ TEST_F(SessionTools, TheLogStartsOnlyInAFileOfItsOwn)
         {"/dev/full", notAFile},
         {Path("fifo"), notAFile},
         {Path("folder"), notAFile},
-        {Path("no-such-folder/x.log"), "无法创建记录文件：No such file or directory"},
+        {Path("no-such-folder/x.log"), "无法创建记录文件：" + SystemWords(ENOENT)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -239,7 +250,7 @@ TEST_F(SessionTools, SaveViewWritesWhatTheViewShows)
 #ifdef _WIN32
         {Path("no-such-folder/view.txt"), "无法保存接收区到此文件："}, // and the system's words
 #else
-        {Path("no-such-folder/view.txt"), "无法保存接收区到此文件：No such file or directory"},
+        {Path("no-such-folder/view.txt"), "无法保存接收区到此文件：" + SystemWords(ENOENT)},
 #endif
         {Path("folder"), "无法保存接收区到此文件：此处是设备、管道或文件夹，不是普通文件，未作改动"},
     };

@@ -1,6 +1,8 @@
 // Sending the send box once and periodically, on the virtual clock.
 #include "terminal_session.h"
 
+#include "platform/encoding.h"
+
 #include <climits>
 
 namespace
@@ -278,7 +280,7 @@ TEST_F(TerminalAutoSend, ADeviceThatDisappearsClosesThePortAndStopsAutoSend)
     wire->HangUp();
     host.Advance(1000);
     ASSERT_EQ(host.Boxes().size(), 1u);
-    EXPECT_NE(host.Boxes()[0].TextUtf8().find(LineErrorText(LineErrorCode::DeviceGone)), std::string::npos);
+    EXPECT_NE(host.Boxes()[0].TextUtf8().find(Cp936ToUtf8(LineErrorText(LineErrorCode::DeviceGone))), std::string::npos);
     EXPECT_EQ(host.TextUtf8(IDC_OPEN_CLOSE), "打开串口");
     EXPECT_TRUE(host.IsWindowEnabled(IDC_PORT));
     EXPECT_TRUE(host.IsWindowVisible(IDC_ICON_CLOSED));

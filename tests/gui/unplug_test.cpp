@@ -6,6 +6,8 @@
 #include "program_session.h"
 
 #include "app/resource.h"
+#include "platform/encoding.h"
+#include "platform/posix/errno_text.h"
 #include "port_link.h"
 #include "pty.h"
 #include "radio_model.h"
@@ -164,7 +166,7 @@ TEST_F(Unplug, TheDeviceGoingDuringLinkEstablishmentEndsClosedAfterOneBox)
             continue;
         }
         EXPECT_EQ(texts[0].rfind("WARNING:  WaitCommEvent() Failed with the following error: \n", 0), 0u);
-        EXPECT_NE(texts[0].find("Input/output error"), std::string::npos);
+        EXPECT_NE(texts[0].find(Cp936ToUtf8(ErrnoText(EIO))), std::string::npos);
     }
 }
 

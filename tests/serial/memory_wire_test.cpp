@@ -2,6 +2,8 @@
 #include "memory_line.h"
 #include "port_fixture.h"
 
+#include "platform/posix/errno_text.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -130,7 +132,7 @@ TEST_F(PortOnWire, AnInjectedConfigurationFailureIsReportedOnce)
     wire->FailConfigStep(MemoryWire::ConfigStep::GetState);
     EXPECT_EQ(port.OpenPort(&host, kPort, 9600, 'N', 8, 1, kDialogMask, 2048), 1);
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].text, ErrorReport("GetCommState()", std::strerror(EINVAL)));
+    EXPECT_EQ(host.boxes[0].text, ErrorReport("GetCommState()", ErrnoText(EINVAL)));
 }
 
 TEST_F(PortOnWire, AHangUpIsReportedOnceAndTheUserCanStillClose)
@@ -138,7 +140,7 @@ TEST_F(PortOnWire, AHangUpIsReportedOnceAndTheUserCanStillClose)
     OpenAndStart(9600);
     wire->HangUp();
     ASSERT_TRUE(host.ServeUntil([&] { return !host.boxes.empty() && wire->Quiet(); }));
-    EXPECT_EQ(host.boxes[0].text, ErrorReport("WaitCommEvent()", std::strerror(EIO)));
+    EXPECT_EQ(host.boxes[0].text, ErrorReport("WaitCommEvent()", ErrnoText(EIO)));
     port.WriteText("still sending");
     ASSERT_TRUE(Settle());
     EXPECT_EQ(host.boxes.size(), 1u);

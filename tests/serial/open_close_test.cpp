@@ -1,6 +1,8 @@
 // Opening, configuring, reopening and closing the port on a pseudo-terminal.
 #include "port_fixture.h"
 
+#include "platform/posix/errno_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -125,7 +127,7 @@ TEST(PortConfiguration, TheFirstFailingStepIsReportedOnceAndThePortStaysOpen)
             return real(fd, a, t);
         };
     };
-    const std::string eperm = std::strerror(EPERM), einval = std::strerror(EINVAL);
+    const std::string eperm = ErrnoText(EPERM), einval = ErrnoText(EINVAL);
     const Case cases[] = {
         {"time-outs", failTcgetattr(2), 'N', kDialogMask, "SetCommTimeouts()", eperm},
         {"event mask", nullptr, 'N', 0x80000000u, "SetCommMask()", einval},
@@ -167,7 +169,7 @@ TEST_F(PortOnPty, ADeviceThatDisappearsIsReportedOnceAndCostsNoCpu)
     OpenAndStart();
     pty->HangUp();
     ASSERT_TRUE(host.ServeUntil([&] { return !host.boxes.empty(); }));
-    EXPECT_EQ(host.boxes[0].text, ErrorReport("WaitCommEvent()", std::strerror(EIO)));
+    EXPECT_EQ(host.boxes[0].text, ErrorReport("WaitCommEvent()", ErrnoText(EIO)));
     EXPECT_EQ(host.boxes[0].caption, "Application Error");
 
     double before = ThreadCpuMs(port->m_pMonitor);
@@ -198,7 +200,7 @@ TEST_F(PortOnPty, ADeviceGoneWhileConfiguringIsToldOnceAndTheOwnerHearsOfItFromT
     ASSERT_EQ(Open(), 1);
     host.onBox = nullptr;
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].text, ErrorReport("SetCommTimeouts()", std::strerror(EIO)));
+    EXPECT_EQ(host.boxes[0].text, ErrorReport("SetCommTimeouts()", ErrnoText(EIO)));
     EXPECT_EQ(host.CountOf(WM_DEVICE_GONE), 0) << "no handler may run inside OpenPort";
     ASSERT_EQ(port->StartMonitor(), 1);
     ASSERT_TRUE(host.ServeUntil([&] { return host.CountOf(WM_DEVICE_GONE) == 1; }));

@@ -2,6 +2,8 @@
 // devices and symbolic links.
 #include "stdio_file_fixture.h"
 
+#include "platform/posix/errno_text.h"
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -115,7 +117,7 @@ TEST_F(StdioFileTest, AFailedSaveGivesTheSystemsReason)
     StdioFile file;
     EXPECT_FALSE(file.Open((m_dir / "missing" / "file.txt").string(), StdioFile::WriteTruncate));
     EXPECT_EQ(file.LastFailure(), StdioFile::Failure::System);
-    EXPECT_EQ(file.SystemReason(), "No such file or directory");
+    EXPECT_EQ(file.SystemReason(), ErrnoText(ENOENT));
 }
 
 } // namespace
