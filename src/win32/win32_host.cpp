@@ -74,6 +74,11 @@ thread_local HBRUSH t_boxBrush = nullptr;
 thread_local COLORREF t_boxText = 0;
 thread_local WNDPROC t_boxProc = nullptr;
 thread_local HWND t_boxOver = nullptr; // the window a box of another thread is centred on
+// For a box of another thread: the host's count of requests to close such
+// boxes, and its value when the box was asked for. A request made while the
+// box was still being made closes it once it is up.
+thread_local const std::atomic<unsigned>* t_boxClosings = nullptr;
+thread_local unsigned t_boxClosingsBefore = 0;
 
 LRESULT CALLBACK BoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -153,6 +158,8 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam)
                 SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BoxProc)));
             WidenForCaption(box);
             if (t_boxOver != nullptr) CentreOver(box, t_boxOver);
+            if (t_boxClosings != nullptr && t_boxClosings->load() != t_boxClosingsBefore)
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
     }
     return CallNextHookEx(t_boxHook, code, wParam, lParam);
@@ -752,6 +759,8 @@ void Win32Host::ShowBox(const Text& text, const Text& caption, bool error)
         // A window already gone shows no more boxes: the port is closing.
         if (m_windowGone) return Unhook();
         ++m_foreignBoxes;
+        t_boxClosings = &m_boxClosings;
+        t_boxClosingsBefore = m_boxClosings.load();
     }
     MessageBoxW(own ? AsWindow(m_window.load()) : nullptr, body.c_str(), title.c_str(), style);
     if (!own) {
@@ -767,6 +776,7 @@ void Win32Host::Unhook()
     t_boxHook = nullptr;
     t_boxProc = nullptr;
     t_boxOver = nullptr;
+    t_boxClosings = nullptr;
 }
 
 // The monitor thread's boxes on show when the window goes are closed as
@@ -777,6 +787,17 @@ void Win32Host::ReleaseForeignBoxes()
     {
         const std::lock_guard<std::mutex> hold(m_boxesLock);
         m_windowGone = true;
+    }
+    CloseOtherThreadsBoxes();
+}
+
+// Closed as their OK button would: a reopen after a device loss does not
+// wait for the loss's box. The window stays, and later boxes are shown.
+void Win32Host::CloseOtherThreadsBoxes()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_boxesLock);
+        ++m_boxClosings;
         if (m_foreignBoxes == 0) return;
     }
     EnumWindows(&CloseForeignBox, 0);

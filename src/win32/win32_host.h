@@ -17,7 +17,8 @@
 //    own loop on its own thread: the GUI thread never nests a loop for it, the
 //    two threads' input is never joined, and the box stays clickable however
 //    the GUI thread waits. When the window goes, the boxes still up are closed
-//    and later ones are not shown, so the thread can reach its end.
+//    and later ones are not shown, so the thread can reach its end; a reopen
+//    after a device loss closes them too before it waits for the old thread.
 //  - Boxes and the file prompt of the GUI thread's own handlers run nested
 //    loops, but nothing the monitor thread waits for depends on their return.
 //  - WaitUntil keeps the window painting and serves every message but input,
@@ -86,6 +87,7 @@ class Win32Host : public WindowHost
 
     void MessageBox(const Text& text) override;
     void ErrorBox(const Text& text, const Text& caption) override;
+    void CloseOtherThreadsBoxes() override;
 
     intptr_t SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void SendMessages(const SentMessage* messages, size_t count, intptr_t lParam) override;
@@ -147,5 +149,6 @@ class Win32Host : public WindowHost
     // Boxes the monitor thread has on show, and whether the window is gone.
     std::mutex m_boxesLock;
     int m_foreignBoxes = 0;
+    std::atomic<unsigned> m_boxClosings{0}; // requests to close them, counted
     bool m_windowGone = false;
 };

@@ -107,6 +107,43 @@ TEST(Win32Waits, AnotherThreadsBoxIsUnownedAndTheWaitGoesOnPaintingAndServing)
     EXPECT_EQ(afterWait, (std::vector<unsigned>{WM_USER + 2, WM_USER + 1}));
 }
 
+// A reopen closes the box that told of the device's loss, as its OK button
+// would, and the window stays: the thread goes on, and a box it asks for
+// afterwards is shown.
+TEST(Win32Waits, OtherThreadsBoxesCloseWhileTheWindowStays)
+{
+    Win32Host host;
+    RecordingDialog dialog;
+    bool shown = false, windowStayed = false, laterShown = false;
+    std::atomic<bool> released{false}, laterReturned{false};
+    std::atomic<DWORD> monitor{0};
+    std::thread other;
+    host.SetShownHook([&](Win32Host& h) {
+        shown = true;
+        other = std::thread([&] {
+            monitor = GetCurrentThreadId();
+            h.ErrorBox(Text("WARNING:  WaitCommEvent() Failed"), Text("Application Error"));
+            released = true;
+            h.WakeWaiter();
+            h.ErrorBox(Text("WARNING:  WriteFile() Failed"), Text("Application Error"));
+            laterReturned = true;
+            h.WakeWaiter();
+        });
+        h.WaitUntil([&] { return monitor != 0 && BoxOf(monitor) != nullptr; });
+        h.CloseOtherThreadsBoxes();
+        h.WaitUntil([&] { return released.load() && BoxOf(monitor) != nullptr; });
+        windowStayed = IsWindow(static_cast<HWND>(h.Window())) != FALSE;
+        laterShown = !laterReturned;
+        h.CloseWindow();
+    });
+    host.RunModal(dialog);
+    if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
+    host.WaitUntil([&] { return laterReturned.load(); });
+    other.join();
+    EXPECT_TRUE(windowStayed);
+    EXPECT_TRUE(laterShown) << "the box asked for after the closing was not shown";
+}
+
 // The window closes while the monitor thread's box is up: the box goes, the
 // thread is released, and a box asked for afterwards is not shown.
 TEST(Win32Waits, TheWindowsGoingReleasesTheBoxesOfAnotherThread)
