@@ -78,6 +78,8 @@ class BoxDismisser
         m_timer.start(1);
     }
     const std::vector<std::string>& Texts() const { return m_texts; }
+    // The first box is saved as a picture just before it is dismissed.
+    void SaveFirstAs(std::string path) { m_picture = std::move(path); }
     bool BoxUp() const { return QApplication::activeModalWidget() != nullptr; }
 
   private:
@@ -94,6 +96,8 @@ class BoxDismisser
         }
         if (it->second.since.elapsed() >= it->second.delayMs) {
             m_seen.erase(it);
+            if (!m_picture.empty()) box->grab().save(QString::fromStdString(m_picture), "PNG");
+            m_picture.clear();
             box->buttons().front()->click();
         }
     }
@@ -106,6 +110,7 @@ class BoxDismisser
     QTimer m_timer;
     std::map<QMessageBox*, Seen> m_seen;
     std::vector<std::string> m_texts;
+    std::string m_picture;
 };
 
 class Unplug : public ProgramSession
@@ -142,6 +147,7 @@ TEST_F(Unplug, TheDeviceGoingDuringLinkEstablishmentEndsClosedAfterOneBox)
         bool closed = false;
         RunProgram([&] {
             BoxDismisser boxes([] { return 800; });
+            if (unplugMs == 20) boxes.SaveFirstAs(BuildDir() + "/unplug_box.png");
             Click(IDC_OPEN_CLOSE);
             ASSERT_FALSE(Closed());
             QTimer::singleShot(unplugMs, [&] { device.HangUp(); });
