@@ -88,24 +88,15 @@ class ProgramFolder
         std::string error;
         const std::string ports = m_folder.Path() + "/k360/ports";
         std::filesystem::create_directories(ports);
-        // Through this process's own descriptor of the slave, a name that
-        // dies with the benchmark: never the pseudo-terminal's number, which
-        // another program may be given next.
-        m_slave = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (m_slave < 0 ||
-            !CreatePortLink(ports, 1, "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_slave), error))
-            Fail(benchmark, error.empty() ? "the pseudo-terminal cannot be opened" : error.c_str());
-    }
-    ~ProgramFolder()
-    {
-        if (m_slave >= 0) close(m_slave);
+        // The pty's own name dies with the benchmark: never the
+        // pseudo-terminal's number, which another program may be given next.
+        if (!CreatePortLink(ports, 1, pty.Name(), error)) Fail(benchmark, error.c_str());
     }
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
   private:
     const PrivateDataFolder m_folder;
-    int m_slave = -1;
 };
 
 inline void Click(const char* benchmark, QtHost& host, int id)

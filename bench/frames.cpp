@@ -93,7 +93,7 @@ class PlainReader
   public:
     explicit PlainReader(Pty& pty)
     {
-        m_fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        m_fd = open(pty.Name().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         termios t{};
         if (m_fd < 0 || tcgetattr(m_fd, &t) != 0) bench::Fail(kName, "the plain reader has no line");
         cfmakeraw(&t);

@@ -46,14 +46,10 @@ int main()
     const PrivateDataFolder folder;
     Pty pty;
     if (!pty.Ok()) return std::fprintf(stderr, "monitor_time: no pseudo-terminal\n"), 1;
-    // The link goes through this process's own descriptor of the slave, a
-    // name that dies with it.
-    const int slave = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     const std::string ports = folder.Path() + "/k360/ports";
     std::filesystem::create_directories(ports);
     std::string error;
-    if (slave < 0 ||
-        !CreatePortLink(ports, 1, "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(slave), error))
+    if (!CreatePortLink(ports, 1, pty.Name(), error))
         return std::fprintf(stderr, "monitor_time: %s\n", error.c_str()), 1;
 
     EventLoop loop;
@@ -109,6 +105,5 @@ int main()
                     errors.size(), Percentile(errors, 0.5), Percentile(errors, 0.99),
                     *std::max_element(errors.begin(), errors.end()));
     }
-    close(slave);
     return 0;
 }

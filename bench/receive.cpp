@@ -84,7 +84,7 @@ double CeilingBytesPerSecond(size_t count)
 {
     Pty pty;
     RequirePty(pty);
-    int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    int fd = open(pty.Name().c_str(), O_RDWR | O_NOCTTY);
     termios t{};
     tcgetattr(fd, &t);
     cfmakeraw(&t);
@@ -145,7 +145,7 @@ EngineRun ThroughEngine(GuiLoop& gui, size_t count, double pace)
             ++flushes;
             return realFlush(fd, q);
         };
-        return OpenPosixSerialLine(pty.SlavePath(), calls);
+        return OpenPosixSerialLine(pty.Name(), calls);
     });
 
     EngineRun run;

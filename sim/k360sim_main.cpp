@@ -44,7 +44,7 @@ std::unique_ptr<SimLine> LinkedPty(int number, const std::string& folder)
 {
     std::string error;
     std::unique_ptr<SimLine> line = SimLine::CreatePty(error);
-    if (line && !CreatePortLink(folder, number, line->LinkTarget(), error)) line.reset();
+    if (line && !CreatePortLink(folder, number, line->Name(), error)) line.reset();
     if (!line) std::fprintf(stderr, "k360sim: %s\n", error.c_str());
     return line;
 }
@@ -56,13 +56,13 @@ int RunPairOf(const SimOptions& options)
     if (!lineA) return 1;
     std::unique_ptr<SimLine> lineB = LinkedPty(options.pairB, folder);
     if (!lineB) {
-        RemovePortLink(folder, options.pairA, lineA->LinkTarget());
+        RemovePortLink(folder, options.pairA, lineA->Name());
         return 1;
     }
-    // The first line on stdout is radio A's device, for scripts.
-    std::printf("%s\n%s\n", lineA->Path().c_str(), lineB->Path().c_str());
-    std::printf("linked as %s and %s\n", PortLinkPath(folder, options.pairA).c_str(),
-                PortLinkPath(folder, options.pairB).c_str());
+    // The first two lines on stdout are the links of radio A and B, for scripts.
+    const std::string linkA = PortLinkPath(folder, options.pairA), linkB = PortLinkPath(folder, options.pairB);
+    std::printf("%s\n%s\n", linkA.c_str(), linkB.c_str());
+    std::printf("linked as %s and %s\n", linkA.c_str(), linkB.c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "k360sim: a pair of radios, A on COM%d, B on COM%d, the air between them\n",
                  options.pairA, options.pairB);
@@ -72,8 +72,8 @@ int RunPairOf(const SimOptions& options)
     Air air(options.air);
     const int rc = RunPair(*lineA, radioA, *lineB, radioB, air, g_stopPipe[0], options.quiet ? nullptr : stderr,
                            stderr);
-    RemovePortLink(folder, options.pairA, lineA->LinkTarget());
-    RemovePortLink(folder, options.pairB, lineB->LinkTarget());
+    RemovePortLink(folder, options.pairA, lineA->Name());
+    RemovePortLink(folder, options.pairB, lineB->Name());
     return rc;
 }
 
@@ -113,21 +113,23 @@ int main(int argc, char** argv)
     std::string folder;
     if (options.link != 0) {
         folder = PortsFolder();
-        if (!CreatePortLink(folder, options.link, line->LinkTarget(), error)) {
+        if (!CreatePortLink(folder, options.link, line->Name(), error)) {
             std::fprintf(stderr, "k360sim: %s\n", error.c_str());
             return 1;
         }
     }
-    // The first line on stdout is the device to open, for scripts.
-    std::printf("%s\n", line->Path().c_str());
-    if (options.link != 0) std::printf("linked as %s\n", PortLinkPath(folder, options.link).c_str());
+    // The first line on stdout is what to open, for scripts: the link, or
+    // the line's own name (never a pseudo-terminal's number).
+    const std::string opened = options.link != 0 ? PortLinkPath(folder, options.link) : line->Name();
+    std::printf("%s\n", opened.c_str());
+    if (options.link != 0) std::printf("linked as %s\n", opened.c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "k360sim: radio at %d baud, channel %d, on %s\n", options.state.serialBaud,
-                 options.state.channel, line->Path().c_str());
+                 options.state.channel, opened.c_str());
 
     RadioModel radio(options.state, options.faults);
     const int rc = RunSimulator(*line, radio, g_stopPipe[0], options.quiet ? nullptr : stderr);
 
-    if (options.link != 0) RemovePortLink(folder, options.link, line->LinkTarget());
+    if (options.link != 0) RemovePortLink(folder, options.link, line->Name());
     return rc;
 }

@@ -1,5 +1,5 @@
 // The simulator's end of a serial line: a new pseudo-terminal whose slave the
-// program opens, or a real serial device.
+// program opens, or a pseudo-terminal the user made.
 #pragma once
 
 #include <memory>
@@ -12,20 +12,21 @@ class SimLine
     // baud) so the master never sees a hang-up when the program closes and
     // reopens it. nullptr with error set when it cannot be made.
     static std::unique_ptr<SimLine> CreatePty(std::string& error);
-    // A serial device, raw 8N1 at baud.
+    // A pseudo-terminal of the user's own (one end of a pair another program
+    // made), raw 8N1 at baud. Nothing else is opened: not the machine's serial
+    // ports, not a console or this program's own terminal, nor anything the
+    // program itself would refuse to open.
     static std::unique_ptr<SimLine> OpenDevice(const std::string& path, int baud, std::string& error);
 
     virtual ~SimLine() = default;
     // The descriptor to poll for input and to write replies to (non-blocking).
     virtual int Fd() const = 0;
-    // What the program opens: the pty's slave, or the device itself.
-    virtual std::string Path() const = 0;
-    // What a COMn link should point at. For a pty, a name that exists only
-    // while this simulator runs (its own descriptor of the slave under
-    // /proc/<pid>/fd): a link left behind by a simulator that was killed
-    // leads nowhere, never to the terminal of a program that was handed the
-    // same pty number later. For a device, the device itself.
-    virtual std::string LinkTarget() const = 0;
+    // What the program opens and a COMn link points at. For a new pty, a name
+    // that exists only while this simulator runs (its own descriptor of the
+    // slave under /proc/<pid>/fd): a link left behind by a simulator that was
+    // killed leads nowhere, never to the terminal of a program that was
+    // handed the same pty number later. For a device, its path as given.
+    virtual std::string Name() const = 0;
     // The speed bytes arrive at now: the program's setting on a pty (read
     // from the master, which sees the slave's termios), the device's own speed.
     virtual int LineSpeed() const = 0;

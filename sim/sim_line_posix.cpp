@@ -1,11 +1,14 @@
 #include "sim_line.h"
 
+#include "platform/posix/pseudo_terminal.h"
+#include "platform/posix/serial_line_posix.h"
 #include "platform/posix/termios_state.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,21 +36,37 @@ bool MakeRaw(int fd, int baud)
     return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
+// Why the device at path is not a pseudo-terminal the user made for the
+// simulator: a machine's serial port, a console, this program's own
+// terminal. Empty when it is one.
+std::string NotAPtyOfTheUsers(const std::string& path)
+{
+    struct stat st {
+    };
+    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISCHR(st.st_mode) || !IsPseudoTerminalSlave(st.st_rdev))
+        return "not a pseudo-terminal; k360sim runs only on a pseudo-terminal of your own, never on a serial "
+               "port of the machine or its console";
+    for (int fd : {0, 1, 2}) {
+        struct stat own {
+        };
+        if (isatty(fd) && fstat(fd, &own) == 0 && own.st_rdev == st.st_rdev)
+            return "the terminal k360sim itself runs on";
+    }
+    return std::string();
+}
+
 class PtyLine final : public SimLine
 {
   public:
-    PtyLine(int master, int slave, std::string path)
-        : m_master(master), m_slave(slave), m_path(std::move(path))
-    {
-    }
+    PtyLine(int master, int slave) : m_master(master), m_slave(slave) {}
     ~PtyLine() override
     {
         close(m_slave);
         close(m_master);
     }
     int Fd() const override { return m_master; }
-    std::string Path() const override { return m_path; }
-    std::string LinkTarget() const override
+    std::string Name() const override
     {
         return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_slave);
     }
@@ -62,7 +81,6 @@ class PtyLine final : public SimLine
   private:
     int m_master;
     int m_slave;
-    std::string m_path;
 };
 
 class DeviceLine final : public SimLine
@@ -75,8 +93,7 @@ class DeviceLine final : public SimLine
         close(m_fd);
     }
     int Fd() const override { return m_fd; }
-    std::string Path() const override { return m_path; }
-    std::string LinkTarget() const override { return m_path; }
+    std::string Name() const override { return m_path; }
     int LineSpeed() const override { return m_baud; }
     void SetOwnSpeed(int baud) override
     {
@@ -102,34 +119,37 @@ std::unique_ptr<SimLine> SimLine::CreatePty(std::string& error)
         close(master);
         return nullptr;
     }
-    char name[128];
-    if (ptsname_r(master, name, sizeof name) != 0) {
-        error = Errno("ptsname");
-        close(master);
-        return nullptr;
-    }
     // Far above the descriptors programs keep their terminals on (0-2, a
     // shell's 255), should the simulator's process number ever be reused by
     // another program while a stale link names it.
-    int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int slave = OpenPseudoTerminalSlave(master);
     if (const int high = slave >= 0 ? fcntl(slave, F_DUPFD_CLOEXEC, kSlaveFdFloor) : -1; high >= 0) {
         close(slave);
         slave = high;
     }
     if (slave < 0 || !MakeRaw(slave, 9600)) {
-        error = Errno(name);
+        error = Errno("the pseudo-terminal's slave");
         if (slave >= 0) close(slave);
         close(master);
         return nullptr;
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    return std::make_unique<PtyLine>(master, slave, name);
+    return std::make_unique<PtyLine>(master, slave);
 }
 
 std::unique_ptr<SimLine> SimLine::OpenDevice(const std::string& path, int baud, std::string& error)
 {
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return error = Errno(path.c_str()), nullptr;
+    if (const std::string why = NotAPtyOfTheUsers(path); !why.empty()) return error = path + ": " + why, nullptr;
+    // The program's own refusals as well, also should the name have been
+    // pointed elsewhere since it was looked at.
+    termios settings{};
+    const int fd = OpenTerminal(path, SystemSerialCalls(), PortNamespaceRoots{}, settings,
+                                TerminalKind::PseudoTerminal);
+    if (fd < 0) {
+        error = path + ": " + (LastLineError().systemConsole ? "a system console, which is never opened"
+                                                              : LastLineError().text);
+        return nullptr;
+    }
     if (!MakeRaw(fd, baud)) {
         error = Errno(path.c_str());
         close(fd);

@@ -19,7 +19,8 @@ class EchoPeer
     EchoPeer& operator=(const EchoPeer&) = delete;
 
     bool Ok() const { return m_pty.Ok(); }
-    const std::string& DevicePath() const { return m_pty.SlavePath(); }
+    // The line's name for the program, valid while the peer lives.
+    const std::string& DevicePath() const { return m_pty.Name(); }
 
     // Forgets what arrived so far (the link establishment's probes).
     void Reset();

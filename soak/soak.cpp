@@ -26,7 +26,6 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -184,13 +183,9 @@ int main(int argc, char** argv)
     EchoPeer peer;
     std::error_code ec;
     std::filesystem::create_directories(home + "/k360/ports", ec);
-    // Through this process's own descriptor of the slave, a name that dies
-    // with the soak run, never the pseudo-terminal's number.
-    const int slave = peer.Ok() ? open(peer.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
-    if (slave >= 0)
-        std::filesystem::create_symlink("/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(slave),
-                                        home + "/k360/ports/COM1", ec);
-    if (slave < 0 || ec) {
+    // The peer's own name for its line dies with the soak run.
+    if (peer.Ok()) std::filesystem::create_symlink(peer.DevicePath(), home + "/k360/ports/COM1", ec);
+    if (!peer.Ok() || ec) {
         std::fprintf(stderr, "soak: no pseudo-terminal\n");
         return 1;
     }

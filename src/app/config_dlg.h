@@ -130,6 +130,9 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     // --- Link establishment (radio/link.cpp): timers 2-9 ---
     void OnLinkTimer(unsigned id);
     bool ReopenPort(int baud); // at another rate, as the baud scan does
+    // After a failed reopen: a second line for its box when the port's name
+    // now reaches another device than the one opened first, else nothing.
+    Text WhyReopenFailed() const;
 
     // --- Reading the settings (radio/read_settings.cpp) and programming the
     // frequencies (radio/program_frequencies.cpp): chains of steps run by

@@ -21,6 +21,13 @@ std::string JoinedHolders(const std::vector<std::string>& holders)
     return joined;
 }
 
+// The second line of a box about an open that found another device behind
+// the port's name than the one the user chose.
+Text ChosenDeviceReplacedText()
+{
+    return Ui("\n此串口名称现在指向另一个设备，不是选择时的那个设备，程序没有打开它。");
+}
+
 // "此串口不可用", and when the port was refused for a reason the user can act
 // on (the system refused this user, another program has the port, it is the
 // system's console), a second line with the reason and what to do about it.
@@ -28,6 +35,7 @@ Text PortUnavailableText(const LineError& why)
 {
     Text text = Ui("此串口不可用");
     if (why.systemConsole) return text + Ui("\n这是本机的系统控制台，程序不会打开它，也不会向它发送任何数据。");
+    if (why.otherDevice) return text + ChosenDeviceReplacedText();
     if (why.heldElsewhere && !why.holders.empty())
         return text + Ui("\n此串口正被其他程序使用：" + JoinedHolders(why.holders) + "。请先在那个程序中关闭它。");
     if (why.heldElsewhere) return text + Ui("\n此串口正被其他程序使用，请先在那个程序中关闭它。");
@@ -45,6 +53,11 @@ Text PortUnavailableText(const LineError& why)
 }
 
 } // namespace
+
+Text CConfigDlg::WhyReopenFailed() const
+{
+    return LastLineError().otherDevice ? ChosenDeviceReplacedText() : Text();
+}
 
 void CConfigDlg::OnOpenClose()
 {
@@ -75,8 +88,12 @@ void CConfigDlg::OnOpenClose()
         const std::string device =
             entry ? Cp936ToUtf8(entry->strDevice.bytes()) : DevicePathForPort(m_nPort, m_portList.Roots());
         m_strPortHolders = Ui(JoinedHolders(ProcessesHoldingDevice(device)));
+        // The device opened now is the user's choice: every reopen of the
+        // link search and the rate switch must reach that same device.
+        m_comPort.RequireDevice(entry ? entry->node : DeviceNode{});
         if (m_comPort.OpenPort(&Host(), m_nPort, m_nBaud, m_cParity, m_nDataBits, m_nStopBits, m_dwCommEvents,
                                kWriteBufferSize) == 1) {
+            m_comPort.RequireDevice(m_comPort.OpenedDevice());
             m_comPort.StartMonitor();
             RememberOpenedPort();
             m_cboBaud.EnableWindow(false);

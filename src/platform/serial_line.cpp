@@ -1,4 +1,5 @@
-// The portable part of the line layer: the last-error record and the settings text.
+// The portable part of the line layer: the last-error record, the device an
+// open must reach, and the settings text.
 #include "platform/serial_line.h"
 
 #include <cctype>
@@ -10,6 +11,7 @@ namespace
 {
 
 thread_local LineError t_lastError;
+thread_local DeviceNode t_requiredDevice;
 
 bool ParseInt(std::string_view value, int& out)
 {
@@ -68,6 +70,21 @@ const LineError& LastLineError()
 void SetLastLineError(LineError error)
 {
     t_lastError = std::move(error);
+}
+
+RequiredDevice::RequiredDevice(const DeviceNode& node) : m_outer(t_requiredDevice)
+{
+    t_requiredDevice = node;
+}
+
+RequiredDevice::~RequiredDevice()
+{
+    t_requiredDevice = m_outer;
+}
+
+const DeviceNode& RequiredDevice::Now()
+{
+    return t_requiredDevice;
 }
 
 bool FailLine(LineErrorCode code)

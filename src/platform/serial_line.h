@@ -70,10 +70,30 @@ struct LineError {
     std::vector<std::string> holders;
     // The device is a system console: never opened, whatever name reaches it.
     bool systemConsole = false;
+    // The name now reaches another device than the one required (RequiredDevice).
+    bool otherDevice = false;
 };
 
 const LineError& LastLineError();
 void SetLastLineError(LineError error);
+
+// While one lives, the opens of this thread (OpenSerialDevice) must reach
+// this device node: a name pointed at another device since the user chose it
+// is refused, before that device is opened, with LastLineError().otherDevice
+// set. A node that is not present requires nothing. Scopes nest.
+class RequiredDevice
+{
+  public:
+    explicit RequiredDevice(const DeviceNode& node);
+    ~RequiredDevice();
+    RequiredDevice(const RequiredDevice&) = delete;
+    RequiredDevice& operator=(const RequiredDevice&) = delete;
+    // The node this thread's opens must reach now.
+    static const DeviceNode& Now();
+
+  private:
+    DeviceNode m_outer;
+};
 
 // The system's texts of the failures the portable code names itself.
 enum class LineErrorCode { InvalidArgument, DeviceGone, TimedOut, BadHandle };
@@ -183,6 +203,8 @@ class SerialLine
     virtual int Wait(LineEvent& stop, LineEvent& writeRequest) = 0;
     // The device has disappeared: transfers fail, Wait no longer watches it.
     virtual bool Gone() const = 0;
+    // The device node the line was opened on; not present when unknown.
+    virtual DeviceNode Node() const { return DeviceNode{}; }
 };
 
 // Opens a serial device of the system exclusively and sets it raw.

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace
@@ -67,6 +68,13 @@ bool DemoRadio::Start(std::string& error)
     const std::filesystem::path target = std::filesystem::read_symlink(simLink, ec);
     if (ec || target.empty()) {
         error = "the radio simulator's link " + simLink.string() + " cannot be read";
+        return false;
+    }
+    // Only the simulator's own descriptor of its line, a name that dies with
+    // it: never a pseudo-terminal's number, nor any other device.
+    const std::string own = "/proc/" + std::to_string(m_sim.processId()) + "/fd/";
+    if (target.string().rfind(own, 0) != 0) {
+        error = "the radio simulator's line " + target.string() + " is not its own";
         return false;
     }
     std::filesystem::create_symlink(target, home.toStdString() + "/k360/ports/COM1", ec);

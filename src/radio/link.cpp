@@ -18,11 +18,12 @@ constexpr size_t kLastRate = kSerialRates.size() - 1;
 void ReopenAndProbe(CConfigDlg& dlg, size_t rate)
 {
     if (!dlg.ReopenPort(kSerialRates[rate].baud)) {
+        const Text why = dlg.WhyReopenFailed();
         // The flag keeps its value: the user closes the port to start again.
         // The buttons are as they were before the open.
         dlg.NoteStep(Step::RateScan, Verdict::PortFailed);
         dlg.EndRadioProcedure(Ending::PortFailed);
-        dlg.Host().MessageBox(Ui("检测波特率时，打开串口失败"));
+        dlg.Host().MessageBox(Ui("检测波特率时，打开串口失败") + why);
         return;
     }
     dlg.m_bRadioBusy = 1;

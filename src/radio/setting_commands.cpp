@@ -119,8 +119,9 @@ void CConfigDlg::FollowRadioRate(int baud)
 {
     if (m_nBaud == baud) return;
     if (ReopenPort(baud)) return;
+    const Text why = WhyReopenFailed();
     OnOpenClose();
-    Host().MessageBox(Ui("此串口不可用"));
+    Host().MessageBox(Ui("此串口不可用") + why);
 }
 
 void CConfigDlg::OnSettingTimer(unsigned id)

@@ -67,8 +67,13 @@ int CComPort::OpenPort(WindowHost* pOwner, int nPortNumber, int nBaud, char cPar
         Text settings = FormatText("baud=%d parity=%c data=%d stop=%d", nBaud, cParity, nDataBits, nStopBits);
         // What the opener leaves here tells the owner why a port could not be opened.
         SetLastLineError(LineError());
-        std::unique_ptr<SerialLine> line = m_opener ? m_opener(nPortNumber) : nullptr;
+        std::unique_ptr<SerialLine> line;
+        {
+            const RequiredDevice required(m_requiredDevice);
+            line = m_opener ? m_opener(nPortNumber) : nullptr;
+        }
         if (!line) return 0;
+        m_openedDevice = line->Node();
         SerialLine* port = line.release();
         m_hPort.store(port);
         failed = ConfigurePort(*port, settings.c_str());

@@ -49,6 +49,10 @@ class CComPort
     // How OpenPort reaches the device of COMn; nullptr means it cannot be
     // opened. The default resolves COMn in the port namespace.
     void SetLineOpener(LineOpener opener);
+    // The device node every later OpenPort must reach (RequiredDevice around
+    // the opener); not present: any. The node the line opened last is on.
+    void RequireDevice(const DeviceNode& node) { m_requiredDevice = node; }
+    DeviceNode OpenedDevice() const { return m_openedDevice; }
 
     // The owner's test for an open port: m_hPort is not null.
     bool HasPort() const { return m_hPort.load() != nullptr; }
@@ -105,6 +109,8 @@ class CComPort
     void NoteKeptWaiting();
 
     LineOpener m_opener;
+    DeviceNode m_requiredDevice;
+    DeviceNode m_openedDevice;
     std::atomic<int> m_nMonitorExitCode{0};
     bool m_bGoneReported = false; // the thread that uses the line
     bool m_bGonePosted = false;   // monitor thread

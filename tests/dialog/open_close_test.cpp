@@ -166,8 +166,8 @@ class OpenClose : public ::testing::Test
     {
         m_ptys.push_back(std::make_unique<Pty>());
         Pty& pty = *m_ptys.back();
-        EXPECT_FALSE(pty.SlavePath().empty());
-        fs::create_symlink(pty.SlavePath(), m_ports / ("COM" + std::to_string(number)));
+        EXPECT_FALSE(pty.Name().empty());
+        fs::create_symlink(pty.Name(), m_ports / ("COM" + std::to_string(number)));
         return pty;
     }
 
@@ -410,7 +410,7 @@ class MachinePort : public OpenClose
         fs::create_directories(m_root / "driver");
         fs::create_directory_symlink(m_root / "driver", entry / "device" / "driver");
         std::ofstream(entry / "type") << "4\n";
-        fs::create_symlink(m_machine.SlavePath(), m_root / "dev" / "ttyS0");
+        fs::create_symlink(m_machine.Name(), m_root / "dev" / "ttyS0");
     }
     void Link(const fs::path& target)
     {
@@ -466,7 +466,7 @@ TEST_F(MachinePort, TheSystemConsoleIsNeitherListedNorOpened)
 {
     struct stat st {
     };
-    ASSERT_EQ(stat(m_machine.SlavePath().c_str(), &st), 0);
+    ASSERT_EQ(stat(m_machine.Name().c_str(), &st), 0);
     std::ofstream(m_roots.procConsoles) << "ttyS0                -W- (EC p a)    " << major(st.st_rdev) << ":"
                                         << minor(st.st_rdev) << "\n";
     Attach(3);
@@ -486,20 +486,44 @@ TEST_F(MachinePort, TheSystemConsoleIsNeitherListedNorOpened)
     EXPECT_TRUE(m_machine.TakeAvailable().empty());
 }
 
-TEST_F(MachinePort, ALinkThatGoesDanglingDuringTheBaudSearchFailsItsReopen)
+// The baud search reopens the port at each rate, seconds after the user
+// chose it: the device behind COM1 may have gone (a dangling link) or the
+// name may have been pointed at another device (another radio, the machine's
+// own ttyS0). The reopen fails with its box, says why, and the device now
+// behind the name is not even opened: no byte, its line settings as they were.
+TEST_F(MachinePort, TheBaudSearchReopensOnlyTheDeviceTheUserChose)
 {
-    Pty radio;
-    Link(radio.SlavePath());
-    Session s(m_roots);
-    UseTestNamespace(s);
-    s.Pick("COM1");
-    s.host.Click(IDC_OPEN_CLOSE);
-    ASSERT_TRUE(s.dlg.m_comPort.HasPort());
-    Link(m_root / "gone"); // the device behind COM1 went away
-    s.host.Advance(5000);
-    EXPECT_EQ(BoxTexts(s), std::vector<std::string>{"检测波特率时，打开串口失败"});
-    EXPECT_FALSE(s.dlg.m_comPort.HasPort());
+    const std::string failed = "检测波特率时，打开串口失败";
+    const std::string replaced = "\n此串口名称现在指向另一个设备，不是选择时的那个设备，程序没有打开它。";
+    Pty other;
+    const struct {
+        const char* what;
+        fs::path target;
+        std::string box;
+    } cases[] = {
+        {"the device went away", m_root / "gone", failed},
+        {"another radio", other.Name(), failed + replaced},
+        {"the machine's own port", m_root / "dev" / "ttyS0", failed + replaced},
+    };
+    const speed_t otherSpeed = other.Speed(), machineSpeed = m_machine.Speed();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pty radio;
+        Link(radio.Name());
+        Session s(m_roots);
+        UseTestNamespace(s);
+        s.Pick("COM1");
+        s.host.Click(IDC_OPEN_CLOSE);
+        ASSERT_TRUE(s.dlg.m_comPort.HasPort());
+        Link(c.target);
+        s.host.Advance(5000);
+        EXPECT_EQ(BoxTexts(s), std::vector<std::string>{c.box});
+        EXPECT_FALSE(s.dlg.m_comPort.HasPort());
+    }
+    EXPECT_TRUE(other.TakeAvailable().empty());
     EXPECT_TRUE(m_machine.TakeAvailable().empty());
+    EXPECT_EQ(other.Speed(), otherSpeed);
+    EXPECT_EQ(m_machine.Speed(), machineSpeed);
 }
 
 // The selector's COM1 was listed as one device; since then the name has come
@@ -527,32 +551,32 @@ TEST_F(MachinePort, ANameThatMeansAnotherDeviceSinceTheListWasFilledIsRefused)
              fs::remove(m_root / "dev" / "ttyS0");
          },
          [&](const std::string& listed, const Pty&) { return "COM1已不存在（列表中为 " + listed + "）"; }, {}},
-        {"linked to another device", false, [&](const Pty& other) { Link(other.SlavePath()); },
+        {"linked to another device", false, [&](const Pty& other) { Link(other.Name()); },
          [&](const std::string& listed, const Pty& other) {
-             return "COM1现在指向另一个设备 " + other.SlavePath() + "（列表中为 " + listed + "）";
+             return "COM1现在指向另一个设备 " + other.Name() + "（列表中为 " + listed + "）";
          },
          {"COM1"}},
         {"another node at the same path", true,
          [&](const Pty& other) {
              fs::remove(adapter);
-             fs::create_symlink(other.SlavePath(), adapter);
+             fs::create_symlink(other.Name(), adapter);
          },
          [&](const std::string& listed, const Pty&) { return "COM1所指的设备 " + listed + " 已换成了另一个设备"; },
          {"COM1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!fs::exists(m_root / "dev" / "ttyS0")) fs::create_symlink(m_machine.SlavePath(), m_root / "dev" / "ttyS0");
+        if (!fs::exists(m_root / "dev" / "ttyS0")) fs::create_symlink(m_machine.Name(), m_root / "dev" / "ttyS0");
         Pty listedRadio, other;
         fs::remove(adapter);
-        fs::create_symlink(listedRadio.SlavePath(), adapter);
-        Link(c.viaAdapter ? adapter : fs::path(listedRadio.SlavePath()));
+        fs::create_symlink(listedRadio.Name(), adapter);
+        Link(c.viaAdapter ? adapter : fs::path(listedRadio.Name()));
         Session s(m_roots);
         UseTestNamespace(s);
         ASSERT_EQ(s.host.SelectedUtf8(IDC_PORT), "COM1");
         c.change(other);
         s.host.Click(IDC_OPEN_CLOSE);
-        const std::string listed = c.viaAdapter ? adapter.string() : listedRadio.SlavePath();
+        const std::string listed = c.viaAdapter ? adapter.string() : listedRadio.Name();
         EXPECT_EQ(BoxTexts(s), std::vector<std::string>{"此串口不可用\n" + c.why(listed, other) +
                                                         "，串口列表已刷新，请重新选择。"});
         EXPECT_FALSE(s.dlg.m_comPort.HasPort());
@@ -619,8 +643,8 @@ TEST_F(OpenClose, SelectorOffersTheListsPortsOneToNine)
     Attach(12);
     Session s(m_roots);
     EXPECT_EQ(s.host.ItemsUtf8(IDC_PORT), (std::vector<std::string>{"COM1", "COM3"}));
-    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 0), Text(com1.SlavePath()));
-    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 1), Text(com3.SlavePath()));
+    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 0), Text(com1.Name()));
+    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 1), Text(com3.Name()));
     EXPECT_EQ(s.dlg.m_portList.m_nCount, 3);
     EXPECT_TRUE(s.host.Boxes().empty());
 }
@@ -639,7 +663,7 @@ TEST_F(OpenClose, SelectorIsRefilledEachTimeItsListOpens)
     s.host.OpenList(IDC_PORT);
     EXPECT_EQ(s.host.ItemsUtf8(IDC_PORT), (std::vector<std::string>{"COM1", "COM3", "COM4"}));
     EXPECT_EQ(s.host.SelectedUtf8(IDC_PORT), "COM4");
-    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 0), Text(com1.SlavePath()));
+    EXPECT_EQ(s.host.ItemTip(IDC_PORT, 0), Text(com1.Name()));
 
     fs::remove(m_ports / "COM4"); // the chosen one goes away: the first is chosen
     s.host.OpenList(IDC_PORT);

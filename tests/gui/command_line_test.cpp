@@ -15,7 +15,6 @@
 
 #include <csignal>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -126,13 +125,10 @@ TEST(CommandLine, TheDemoReachesOnlyItsOwnSimulatedRadio)
     QTemporaryDir home, folder;
     Pty radio;
     ASSERT_TRUE(radio.Ok());
-    const int line = open(radio.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(line, 0);
     const speed_t speedBefore = radio.Speed();
     const QString data = home.filePath("k360");
     ASSERT_TRUE(QDir().mkpath(data + "/ports"));
-    const QString lineName = QString("/proc/%1/fd/%2").arg(getpid()).arg(line);
-    ASSERT_TRUE(QFile::link(lineName, data + "/ports/COM1"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(radio.Name()), data + "/ports/COM1"));
     const QMap<QString, QByteArray> files = {
         {"frequency.txt", "450.0000\r\n455.0000\r\n460.0000\r\n465.0000\r\n470.0000\r\n"},
         {"digitalserial.txt", "55 AA 03 24 00 00 27\r\n"},
@@ -167,7 +163,6 @@ TEST(CommandLine, TheDemoReachesOnlyItsOwnSimulatedRadio)
         << lone.err.toStdString();
     EXPECT_TRUE(radio.TakeAvailable().empty());
     EXPECT_EQ(Contents(home.path()), before);
-    close(line);
 }
 
 // SIGTERM (a session's end, a service manager) and SIGHUP close the real

@@ -122,7 +122,7 @@ TEST_F(ConfigDialogTest, OpeningThePortListShowsPortsLinkedSinceStartUp)
     QDir().mkpath(QString::fromStdString(ports));
     Pty com8, com9;
     ASSERT_TRUE(com8.Ok() && com9.Ok());
-    ASSERT_EQ(symlink(com9.SlavePath().c_str(), (ports + "COM9").c_str()), 0);
+    ASSERT_EQ(symlink(com9.Name().c_str(), (ports + "COM9").c_str()), 0);
 
     static int argc = 1;
     static char name[] = "gui_tests";
@@ -137,13 +137,13 @@ TEST_F(ConfigDialogTest, OpeningThePortListShowsPortsLinkedSinceStartUp)
         ASSERT_EQ(combo->currentText(), "COM9");
         ASSERT_EQ(combo->findText("COM8"), -1);
 
-        ASSERT_EQ(symlink(com8.SlavePath().c_str(), (ports + "COM8").c_str()), 0);
+        ASSERT_EQ(symlink(com8.Name().c_str(), (ports + "COM8").c_str()), 0);
         QTest::mouseClick(combo, Qt::LeftButton);
         EXPECT_TRUE(combo->view()->isVisible());
         EXPECT_EQ(combo->findText("COM8"), combo->findText("COM9") - 1);
         EXPECT_EQ(combo->currentText(), "COM9");
         EXPECT_EQ(combo->itemData(combo->findText("COM8"), Qt::ToolTipRole).toString(),
-                  QString::fromStdString(com8.SlavePath()));
+                  QString::fromStdString(com8.Name()));
         EXPECT_TRUE(
             combo->view()->window()->grab().save(QString::fromStdString(BuildDir() + "/k360-port-list.png")));
         combo->hidePopup();

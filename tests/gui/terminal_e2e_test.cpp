@@ -34,7 +34,7 @@ class TerminalEndToEnd : public ProgramSession
         const std::string ports = home.Path() + "/k360/ports";
         std::filesystem::create_directories(ports);
         std::string error;
-        ASSERT_TRUE(CreatePortLink(ports, 1, device.SlavePath(), error)) << error;
+        ASSERT_TRUE(CreatePortLink(ports, 1, device.Name(), error)) << error;
     }
 
     void SetBox(int id, bool checked)

@@ -141,8 +141,7 @@ TEST_F(Unplug, TheDeviceGoingDuringLinkEstablishmentEndsClosedAfterOneBox)
         SCOPED_TRACE(unplugMs);
         Pty device;
         ASSERT_TRUE(device.Ok());
-        device.HoldNumber();
-        Link(device.SlavePath());
+        Link(device.Name());
         std::vector<std::string> texts;
         bool closed = false;
         RunProgram([&] {
@@ -181,9 +180,8 @@ TEST_F(Unplug, TheDeviceGoingDuringLinkEstablishmentEndsClosedAfterOneBox)
 class RadioOnPty
 {
   public:
-    RadioOnPty() { m_pty.HoldNumber(); }
     ~RadioOnPty() { Unplug(); }
-    const std::string& Path() const { return m_pty.SlavePath(); }
+    const std::string& Path() const { return m_pty.Name(); }
     bool Ok() const { return m_pty.Ok(); }
 
     void UnplugAfter(int ms)
@@ -228,8 +226,7 @@ TEST_F(Unplug, TheDeviceGoingAmidAFloodEndsClosedWithoutAHangOrALeak)
 {
     Pty device;
     ASSERT_TRUE(device.Ok());
-    device.HoldNumber();
-    Link(device.SlavePath());
+    Link(device.Name());
     std::atomic<bool> linked{false}, gone{false};
     // The radio answers until the link is up, then the line floods for a
     // while and the device is pulled in the middle of it.

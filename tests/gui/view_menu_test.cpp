@@ -161,7 +161,7 @@ TEST_F(ViewMenu, EntriesAreChineseAndLogTheSession)
 
 // Turned on, the option reopens the port once the radio that went away is
 // back under the same name: a simulator restarted with the same --link,
-// whose pseudo-terminal has a new path. The box that told of the loss is not
+// whose line has a new name. The box that told of the loss is not
 // waited for: it closes by itself when the radio is back, and the link is
 // established again; the view marks the loss and the return.
 TEST_F(ViewMenu, PortReopensWhenTheDeviceComesBack)
@@ -175,7 +175,7 @@ TEST_F(ViewMenu, PortReopensWhenTheDeviceComesBack)
         Click(IDC_OPEN_CLOSE);
         ASSERT_TRUE(WaitUntil([&] { return LinkUp(); }, kLinkMs));
 
-        const std::string firstPath = first->Path();
+        const std::filesystem::path firstLine = std::filesystem::read_symlink(first->Path());
         first->Stop();
         // The loss is told in a box, left up; the port closes through the toggle.
         QPointer<QMessageBox> box;
@@ -190,7 +190,7 @@ TEST_F(ViewMenu, PortReopensWhenTheDeviceComesBack)
 
         SimProcess second({"--link", "2"}, home.Path());
         ASSERT_TRUE(second.Running()) << second.Error();
-        EXPECT_NE(second.Path(), firstPath);
+        EXPECT_NE(std::filesystem::read_symlink(second.Path()), firstLine);
         ASSERT_TRUE(WaitUntil([&] { return OpenCaption() == QString::fromUtf8("关闭串口"); }, 5000));
         EXPECT_TRUE(WaitUntil([&] { return box.isNull() || !box->isVisible(); }, 2000));
         EXPECT_TRUE(WaitUntil([&] { return LinkUp(); }, kLinkMs));

@@ -125,17 +125,17 @@ TEST_F(SimulatorOnPty, AnswersAtItsRateOnlyAndFollowsItsBaudChangeAcrossReopens)
     state.serialBaud = 19200;
     Run(RadioModel(state));
     {
-        ProgramSide at9600(line->Path(), 9600);
+        ProgramSide at9600(line->Name(), 9600);
         ASSERT_TRUE(at9600.Ok());
         EXPECT_EQ(at9600.Exchange(kProbe, 8), Bytes{});
     }
     {
-        ProgramSide at19200(line->Path(), 19200);
+        ProgramSide at19200(line->Name(), 19200);
         EXPECT_EQ(at19200.Exchange(kProbe, 8), kProbeAnswer);
         EXPECT_EQ(at19200.Exchange("55 AA 03 28 05 00 30", 6), kAck); // to 38400, acked at 19200
         EXPECT_EQ(at19200.Exchange(kProbe, 8), Bytes{});
     }
-    ProgramSide at38400(line->Path(), 38400);
+    ProgramSide at38400(line->Name(), 38400);
     EXPECT_EQ(at38400.Exchange(kProbe, 8), kProbeAnswer);
     EXPECT_EQ(at38400.Exchange("55 AA 06 07 04 00 00 00 00 11", 6), kAck);
     EXPECT_EQ(at38400.Exchange("55 AA 03 24 00 00 27", 7), FromHex("55 AB 03 24 04 00 2B"));
@@ -147,7 +147,7 @@ TEST_F(SimulatorOnPty, SplitReplyArrivesInTwoPartsInOrder)
     faults.split = true;
     faults.splitGapMs = 50;
     Run(RadioModel(RadioState(), faults));
-    ProgramSide program(line->Path(), 9600);
+    ProgramSide program(line->Name(), 9600);
     EXPECT_EQ(program.Exchange(kProbe, 8), kProbeAnswer);
 }
 
@@ -163,7 +163,10 @@ TEST(K360simProgram, LinksTracesAndCleansUp)
     {
         SimProcess sim({"--link", "4", "--channel", "7"}, home.string());
         ASSERT_TRUE(sim.Running()) << sim.Error();
-        EXPECT_EQ(fs::canonical(link), fs::path(sim.Path()));
+        // It names the link it made, which leads to its own descriptor of
+        // the line: no pseudo-terminal's number anywhere.
+        EXPECT_EQ(sim.Path(), link.string());
+        EXPECT_EQ(fs::read_symlink(link).string().rfind("/proc/", 0), 0u) << fs::read_symlink(link);
         {
             ProgramSide program(link.string(), 9600);
             EXPECT_EQ(program.Exchange("55 AA 03 24 00 00 27", 7), FromHex("55 AB 03 24 07 00 2E"));
@@ -172,6 +175,7 @@ TEST(K360simProgram, LinksTracesAndCleansUp)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
         const std::string& trace = sim.Trace();
+        EXPECT_EQ(trace.find("/dev/pts"), std::string::npos) << trace;
         EXPECT_NE(trace.find(" RX 55 AA 03 24 00 00 27\n"), std::string::npos) << trace;
         EXPECT_NE(trace.find(" TX 55 AB 03 24 07 00 2E\n"), std::string::npos) << trace;
         // Every trace line has the one form "t+<ms> RX|TX <hex pairs>".
@@ -202,18 +206,18 @@ TEST(K360simProgram, ALinkLeftByAKilledSimulatorLeadsToNoOtherTerminal)
     const fs::path link = home / "k360" / "ports" / "COM4";
     const PortNamespaceRoots roots{(home / "k360" / "ports").string(), (home / "sys").string(),
                                    (home / "dev").string()};
-    std::string killedPty;
+    DeviceNode killedPty;
     {
         SimProcess sim({"--link", "4"}, home.string());
         ASSERT_TRUE(sim.Running()) << sim.Error();
-        killedPty = sim.Path();
+        killedPty = NodeOf(link.string());
         sim.Stop(SIGKILL);
     }
     ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link)));
 
     // Ptys are numbered lowest free first: the stranger soon gets the old one.
     std::vector<std::unique_ptr<Pty>> strangers;
-    while (strangers.size() < 32 && (strangers.empty() || strangers.back()->SlavePath() != killedPty))
+    while (strangers.size() < 32 && (strangers.empty() || NodeOf(strangers.back()->Name()).device != killedPty.device))
         strangers.push_back(std::make_unique<Pty>());
     EXPECT_EQ(OpenSerialDevice(DevicePathForPort(4, roots)), nullptr);
     for (const auto& stranger : strangers)
@@ -221,13 +225,59 @@ TEST(K360simProgram, ALinkLeftByAKilledSimulatorLeadsToNoOtherTerminal)
 
     SimProcess next({"--link", "4"}, home.string());
     ASSERT_TRUE(next.Running()) << next.Error();
-    EXPECT_EQ(fs::canonical(link), fs::path(next.Path()));
+    EXPECT_EQ(next.Path(), link.string());
+    EXPECT_NE(NodeOf(link.string()), DeviceNode{});
     {
         ProgramSide program(DevicePathForPort(4, roots), 9600);
         EXPECT_EQ(program.Exchange("55 AA 03 24 00 00 27", 7), FromHex("55 AB 03 24 01 00 28"));
     }
     next.Stop();
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    fs::remove_all(home);
+}
+
+// --device takes a pseudo-terminal the user made (here the test's own) and
+// nothing else: not the console, not a terminal or serial port of the
+// machine, not what the program itself would refuse. A refused device is
+// not even opened; the reason names it.
+TEST(K360simProgram, RunsOnTheUsersOwnPseudoTerminalOnly)
+{
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("k360sim-device-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    std::ofstream(home / "file") << "not a device\n";
+    const struct {
+        std::string device, why;
+    } refused[] = {
+        {"/dev/console", "not a pseudo-terminal"},   {"/dev/tty", "not a pseudo-terminal"},
+        {"/dev/tty0", "not a pseudo-terminal"},      {"/dev/ttyS0", "not a pseudo-terminal"},
+        {"/dev/urandom", "not a pseudo-terminal"},   {(home / "file").string(), "not a pseudo-terminal"},
+        {(home / "gone").string(), "No such file"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.device);
+        SimProcess sim({"--device", c.device}, home.string());
+        EXPECT_FALSE(sim.Running());
+        EXPECT_NE(sim.Error().find("k360sim: " + c.device + ": " + c.why), std::string::npos) << sim.Error();
+    }
+
+    Pty line;
+    ASSERT_TRUE(line.Ok());
+    SimProcess sim({"--device", line.Name(), "--link", "3"}, home.string());
+    ASSERT_TRUE(sim.Running()) << sim.Error();
+    EXPECT_EQ(fs::read_symlink(home / "k360" / "ports" / "COM3"), fs::path(line.Name()));
+    line.Send(FromHex("55 AA 03 24 00 00 27"));
+    Bytes got;
+    for (int i = 0; i < 100 && got.size() < 7; ++i) {
+        pollfd p{line.Master(), POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            const Bytes more = line.TakeAvailable();
+            got.insert(got.end(), more.begin(), more.end());
+        }
+    }
+    EXPECT_EQ(got, FromHex("55 AB 03 24 01 00 28"));
+    sim.Stop();
     fs::remove_all(home);
 }
 

@@ -83,7 +83,7 @@ TEST_F(PortOnPty, ClosingGivesUpTheExclusiveHoldSoAnotherUserCanReopen)
     // pseudo-terminal, it would make every reopen by a normal user fail.
     ASSERT_EQ(Open(), 1);
     port.reset();
-    const int fd = ::open(pty->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(pty->Name().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     int exclusive = -1;
     ASSERT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
@@ -145,7 +145,7 @@ TEST(PortConfiguration, TheFirstFailingStepIsReportedOnceAndThePortStaysOpen)
         PosixSerialCalls calls = SystemSerialCalls();
         if (c.inject) c.inject(calls);
         CComPort port;
-        port.SetLineOpener([&](int) { return OpenPosixSerialLine(pty.SlavePath(), calls); });
+        port.SetLineOpener([&](int) { return OpenPosixSerialLine(pty.Name(), calls); });
         EXPECT_EQ(port.OpenPort(&host, 5, 9600, c.parity, 8, 1, c.mask, 2048), 1);
         EXPECT_TRUE(port.HasPort());
         ASSERT_EQ(host.boxes.size(), 1u);

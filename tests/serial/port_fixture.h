@@ -63,7 +63,7 @@ class PortOnPty : public ::testing::Test
             ++flushes;
             return rc;
         };
-        return OpenPosixSerialLine(pty->SlavePath(), c);
+        return OpenPosixSerialLine(pty->Name(), c);
     }
 
     int Open(int baud = 9600, char parity = 'N', uint32_t mask = kDialogMask)

@@ -1,7 +1,14 @@
 // A pseudo-terminal for the tests and benchmarks: the program opens the slave
 // side (through its line opener or a COMn link), the test plays the device on
 // the master side.
+//
+// The slave is known only by this process's own descriptor of it,
+// /proc/<pid>/fd/<n>: a name that goes with the Pty (and with the process),
+// never the pseudo-terminal's number, which the next program to ask for one
+// is given at once.
 #pragma once
+
+#include "platform/posix/pseudo_terminal.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,21 +27,31 @@ class Pty
     Pty()
     {
         m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) {
-            char name[128];
-            if (ptsname_r(m_master, name, sizeof name) == 0) m_slave = name;
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) return;
+        m_slave = OpenPseudoTerminalSlave(m_master);
+        if (m_slave < 0) return;
+        // Raw from the start, as a device's line is: nothing the test sends
+        // before the program opens its end is echoed back.
+        termios t{};
+        if (tcgetattr(m_slave, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(m_slave, TCSANOW, &t);
         }
+        m_name = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(m_slave);
     }
     ~Pty()
     {
         HangUp();
-        if (m_holder >= 0) close(m_holder);
+        if (m_slave >= 0) close(m_slave);
     }
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
-    bool Ok() const { return m_master >= 0 && !m_slave.empty(); }
-    const std::string& SlavePath() const { return m_slave; }
+    bool Ok() const { return m_master >= 0 && !m_name.empty(); }
+    // The device's name for the program, a link or a line opener: valid while
+    // this object lives, also after HangUp (opening it then fails as for a
+    // device that went away).
+    const std::string& Name() const { return m_name; }
     int Master() const { return m_master; }
 
     // The device sends.
@@ -50,8 +67,7 @@ class Pty
         }
     }
 
-    // What has arrived so far, without waiting (EIO while no one has the
-    // slave open reads as nothing).
+    // What has arrived so far, without waiting.
     std::vector<uint8_t> TakeAvailable()
     {
         std::vector<uint8_t> bytes;
@@ -70,16 +86,7 @@ class Pty
         return cfgetospeed(&t);
     }
 
-    // Keeps the pseudo-terminal's number taken until this object goes, also
-    // after HangUp: no other program's terminal (tests run side by side) can
-    // then turn up under the same path, which a reopen would find instead.
-    void HoldNumber()
-    {
-        if (m_holder < 0 && Ok())
-            m_holder = open(m_slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    }
-
-    // The device goes away.
+    // The device goes away: the program's end hangs up.
     void HangUp()
     {
         if (m_master >= 0) close(m_master);
@@ -94,6 +101,6 @@ class Pty
     }
 
     int m_master = -1;
-    int m_holder = -1;
-    std::string m_slave;
+    int m_slave = -1; // held for the object's life: its descriptor number is the name
+    std::string m_name;
 };

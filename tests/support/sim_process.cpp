@@ -74,7 +74,7 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& 
     m_pid = pid;
     m_stderr = err[0];
     fcntl(m_stderr, F_SETFL, O_NONBLOCK);
-    // The first line on stdout is the slave's path; any link exists by then.
+    // The first line on stdout is what to open; any link exists by then.
     char c;
     while (read(out[0], &c, 1) == 1 && c != '\n')
         m_path += c;

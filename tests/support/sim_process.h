@@ -3,7 +3,7 @@
 //
 //     SimProcess sim({"--link", "1", "--baud", "19200"}, configHome);
 //     ASSERT_TRUE(sim.Running()) << sim.Error();
-//     ... the program opens COM1 (configHome/k360/ports/COM1 -> sim.Path()) ...
+//     ... the program opens COM1 (sim.Path(), configHome/k360/ports/COM1) ...
 //     sim.Stop();                       // SIGTERM; the link goes away
 //     EXPECT_NE(sim.Trace().find(" RX 55 AA 04 27"), std::string::npos);
 //
@@ -46,7 +46,8 @@ class SimProcess
 
     bool Running() const { return m_pid > 0; }
     const std::string& Error() const { return m_error; }
-    // The pseudo-terminal's slave: what the program opens.
+    // What the program opens, as the simulator printed it: its COMn link, or
+    // without --link its own name of the line (/proc/<pid>/fd/<n>).
     const std::string& Path() const { return m_path; }
     // Sends the signal and waits; the exit status as waitpid gives it (-1 when
     // not running). SIGKILL leaves behind what the simulator would clean up.

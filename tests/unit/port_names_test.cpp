@@ -41,7 +41,7 @@ class PortNamespace : public ::testing::Test
         m_roots.sysClassTty = (m_root / "sys").string();
         m_roots.dev = (m_root / "dev").string();
         m_roots.procConsoles = (m_root / "consoles").string();
-        ASSERT_FALSE(m_pty.SlavePath().empty());
+        ASSERT_FALSE(m_pty.Name().empty());
     }
     void TearDown() override { fs::remove_all(m_root); }
 
@@ -97,13 +97,13 @@ class PortNamespace : public ::testing::Test
 TEST_F(PortNamespace, LinksAndMachineDevicesShareOneNumbering)
 {
     TypicalMachine();
-    Link("COM3", m_pty.SlavePath());
+    Link("COM3", m_pty.Name());
     // Not ports: a dangling link, names that are not COMn, a plain file.
     Link("COM9", m_root / "gone");
-    Link("COMX", m_pty.SlavePath());
-    Link("COM0", m_pty.SlavePath());
-    Link("com6", m_pty.SlavePath());
-    Link("COM05", m_pty.SlavePath());
+    Link("COMX", m_pty.Name());
+    Link("COM0", m_pty.Name());
+    Link("com6", m_pty.Name());
+    Link("COM05", m_pty.Name());
     std::ofstream(m_root / "ports" / "COM5") << "";
 
     bool ok = false;
@@ -112,7 +112,7 @@ TEST_F(PortNamespace, LinksAndMachineDevicesShareOneNumbering)
     // ttyS0 is COM1; the phantom ttyS1 leaves COM2 free for the first of the
     // rest in name order (ttyACM0); COM3 is the link's, so ttyUSB0 gets COM4.
     const std::map<int, std::string> expected = {
-        {1, Dev("ttyS0")}, {2, Dev("ttyACM0")}, {3, m_pty.SlavePath()}, {4, Dev("ttyUSB0")}};
+        {1, Dev("ttyS0")}, {2, Dev("ttyACM0")}, {3, m_pty.Name()}, {4, Dev("ttyUSB0")}};
     EXPECT_EQ(ports, expected);
 
     for (const auto& [number, device] : expected)
@@ -128,10 +128,10 @@ TEST_F(PortNamespace, LinksAndMachineDevicesShareOneNumbering)
 TEST_F(PortNamespace, AMachinePortKeepsItsNumberAndALinkShadowsIt)
 {
     TypicalMachine();
-    Link("COM1", m_pty.SlavePath()); // holds ttyS0's own number
+    Link("COM1", m_pty.Name()); // holds ttyS0's own number
     Link("COM7", Dev("ttyUSB0"));    // names the USB adapter under a chosen number
     // ttyS0 is not listed (its number is the link's); ttyUSB0 is only COM7.
-    const std::map<int, std::string> expected = {{1, m_pty.SlavePath()}, {2, Dev("ttyACM0")}, {7, Dev("ttyUSB0")}};
+    const std::map<int, std::string> expected = {{1, m_pty.Name()}, {2, Dev("ttyACM0")}, {7, Dev("ttyUSB0")}};
     EXPECT_EQ(Enumerate(), expected);
     EXPECT_EQ(DevicePathForPort(3, m_roots), "");
 }
@@ -141,9 +141,9 @@ TEST_F(PortNamespace, AMachineTerminalThatALinkNamesIsListedOnce)
     // Real device nodes, reached by different paths: the machine's ttyS0 is
     // a name for the pty, and COM5 links to the pty itself.
     Tty("ttyS0", true, "4", /*node=*/false);
-    fs::create_symlink(m_pty.SlavePath(), m_root / "dev" / "ttyS0");
-    Link("COM5", m_pty.SlavePath());
-    EXPECT_EQ(Enumerate(), (std::map<int, std::string>{{5, m_pty.SlavePath()}}));
+    fs::create_symlink(m_pty.Name(), m_root / "dev" / "ttyS0");
+    Link("COM5", m_pty.Name());
+    EXPECT_EQ(Enumerate(), (std::map<int, std::string>{{5, m_pty.Name()}}));
 }
 
 TEST_F(PortNamespace, ADanglingLinkKeepsItsNumberFromTheMachine)
@@ -176,15 +176,15 @@ TEST_F(PortNamespace, ASystemConsoleIsNeverListed)
 {
     Pty console;
     Tty("ttyS0", true, "4", /*node=*/false);
-    fs::create_symlink(console.SlavePath(), m_root / "dev" / "ttyS0");
+    fs::create_symlink(console.Name(), m_root / "dev" / "ttyS0");
     Tty("ttyUSB0", true);
     Link("COM5", m_root / "dev" / "ttyS0");
-    Link("COM6", m_pty.SlavePath());
+    Link("COM6", m_pty.Name());
     const struct {
         const char* how;
         std::string consoles, active;
     } cases[] = {
-        {"/proc/consoles", "ttyS0                -W- (EC p a)    " + DeviceNumber(console.SlavePath()) + "\n", ""},
+        {"/proc/consoles", "ttyS0                -W- (EC p a)    " + DeviceNumber(console.Name()) + "\n", ""},
         {"console/active", "", "tty0 ttyS0\n"},
     };
     for (const auto& c : cases) {
@@ -192,14 +192,14 @@ TEST_F(PortNamespace, ASystemConsoleIsNeverListed)
         std::ofstream(m_roots.procConsoles) << c.consoles;
         fs::create_directories(m_root / "sys" / "console");
         std::ofstream(m_root / "sys" / "console" / "active") << c.active;
-        std::ofstream(m_root / "sys" / "ttyS0" / "dev") << DeviceNumber(console.SlavePath()) << "\n";
-        EXPECT_EQ(Enumerate(), (std::map<int, std::string>{{2, Dev("ttyUSB0")}, {6, m_pty.SlavePath()}}));
+        std::ofstream(m_root / "sys" / "ttyS0" / "dev") << DeviceNumber(console.Name()) << "\n";
+        EXPECT_EQ(Enumerate(), (std::map<int, std::string>{{2, Dev("ttyUSB0")}, {6, m_pty.Name()}}));
         EXPECT_EQ(DevicePathForPort(5, m_roots), Dev("ttyS0"));
-        for (const std::string& path : {Dev("ttyS0"), console.SlavePath(), std::string("/dev/console")}) {
+        for (const std::string& path : {Dev("ttyS0"), console.Name(), std::string("/dev/console")}) {
             EXPECT_EQ(OpenSerialDevice(path, m_roots), nullptr) << path;
             EXPECT_TRUE(LastLineError().systemConsole) << path;
         }
-        EXPECT_NE(OpenSerialDevice(m_pty.SlavePath(), m_roots), nullptr) << LastLineError().text;
+        EXPECT_NE(OpenSerialDevice(m_pty.Name(), m_roots), nullptr) << LastLineError().text;
     }
 }
 
@@ -226,12 +226,12 @@ TEST_F(PortNamespace, RelativeLinkResolvesAgainstThePortsFolder)
 
 TEST_F(PortNamespace, UnreadableTtyClassFailsTheEnumerationButNotALink)
 {
-    Link("COM4", m_pty.SlavePath());
+    Link("COM4", m_pty.Name());
     m_roots.sysClassTty = (m_root / "no-such-class").string();
     bool ok = true;
     EXPECT_TRUE(Enumerate(&ok).empty());
     EXPECT_FALSE(ok);
-    EXPECT_EQ(DevicePathForPort(4, m_roots), m_pty.SlavePath());
+    EXPECT_EQ(DevicePathForPort(4, m_roots), m_pty.Name());
     EXPECT_EQ(DevicePathForPort(1, m_roots), "");
 }
 
@@ -278,7 +278,7 @@ TEST_F(PortNamespace, DescribesTheUsbAdapterAboveATty)
     fs::create_directories(m_root / "dev" / "serial" / "by-id");
     fs::create_symlink("../../ttyUSB0", m_root / "dev" / "serial" / "by-id" / "usb-FTDI_A50285BI-if00");
     Link("COM7", m_root / "dev" / "serial" / "by-id" / "usb-FTDI_A50285BI-if00");
-    Link("COM8", m_pty.SlavePath());
+    Link("COM8", m_pty.Name());
 
     const struct {
         int number;
@@ -292,7 +292,7 @@ TEST_F(PortNamespace, DescribesTheUsbAdapterAboveATty)
          (m_root / "dev/serial/by-id/usb-FTDI_A50285BI-if00").string(),
          true,
          {"0403", "6001", "FTDI", "FT232R USB UART", "A50285BI"}},
-        {8, m_pty.SlavePath(), false, {"", "", "", "", ""}},
+        {8, m_pty.Name(), false, {"", "", "", "", ""}},
         {9, "", false, {"", "", "", "", ""}},
     };
     for (const auto& c : cases) {
@@ -354,7 +354,7 @@ TEST_F(PortNamespace, TheProcessesThatHoldADeviceAreNamed)
     close(mine);
     close(ready[0]);
     close(ready[1]);
-    EXPECT_TRUE(ProcessesHoldingDevice(m_pty.SlavePath()).empty());
+    EXPECT_TRUE(ProcessesHoldingDevice(m_pty.Name()).empty());
 }
 
 } // namespace

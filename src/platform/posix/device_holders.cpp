@@ -1,20 +1,17 @@
 // Which other processes have a device open, as fuser finds them: every
 // descriptor under /proc/<pid>/fd that reaches the same device node.
 #include "platform/port_names.h"
+#include "platform/posix/pseudo_terminal.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace
 {
-
-// Unix98 pseudo-terminal slaves: their peer holds them open by design.
-constexpr unsigned kFirstPtyMajor = 136, kLastPtyMajor = 143;
 
 bool IsPid(const std::string& name)
 {
@@ -44,8 +41,8 @@ std::vector<std::string> ProcessesHoldingDevice(const std::string& devicePath, c
     };
     if (devicePath.empty() || ::stat(devicePath.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
         return holders;
-    const unsigned devMajor = major(device.st_rdev);
-    if (devMajor >= kFirstPtyMajor && devMajor <= kLastPtyMajor) return holders;
+    // A pseudo-terminal's peer holds it open by design.
+    if (IsPseudoTerminalSlave(device.st_rdev)) return holders;
     const std::string self = std::to_string(::getpid());
     std::error_code ec;
     for (fs::directory_iterator it(procRoot, ec), end; !ec && it != end; it.increment(ec)) {

@@ -9,6 +9,7 @@
 #include "platform/held_bytes.h"
 #include "platform/posix/device_access.h"
 #include "platform/posix/errno_text.h"
+#include "platform/posix/pseudo_terminal.h"
 #include "platform/posix/system_consoles.h"
 #include "platform/posix/termios_state.h"
 
@@ -55,6 +56,27 @@ std::unique_ptr<SerialLine> RefuseConsole()
     return nullptr;
 }
 
+std::unique_ptr<SerialLine> RefuseOtherDevice()
+{
+    LineError e;
+    e.text = ErrnoText(ENXIO);
+    e.otherDevice = true;
+    SetLastLineError(std::move(e));
+    return nullptr;
+}
+
+DeviceNode NodeOfStat(const struct stat& st)
+{
+    return DeviceNode{true, static_cast<uint64_t>(st.st_rdev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// Whether a node found at the path is the one this thread's opens must reach.
+bool IsRequired(const struct stat& st)
+{
+    const DeviceNode& required = RequiredDevice::Now();
+    return !required.present || NodeOfStat(st) == required;
+}
+
 bool IsGoneError(int error)
 {
     return error == EIO || error == ENXIO || error == ENODEV;
@@ -71,7 +93,10 @@ int MsLeft(const Clock::time_point* deadline)
 class PosixSerialLine final : public SerialLine
 {
   public:
-    PosixSerialLine(int fd, PosixSerialCalls calls) : m_os(std::move(calls)), m_fd(fd) {}
+    PosixSerialLine(int fd, PosixSerialCalls calls, DeviceNode node)
+        : m_os(std::move(calls)), m_fd(fd), m_node(node)
+    {
+    }
 
     ~PosixSerialLine() override
     {
@@ -233,6 +258,7 @@ class PosixSerialLine final : public SerialLine
     }
 
     bool Gone() const override { return m_gone; }
+    DeviceNode Node() const override { return m_node; }
 
   private:
     template <typename Call> static int Retry(Call call)
@@ -374,6 +400,7 @@ class PosixSerialLine final : public SerialLine
 
     PosixSerialCalls m_os;
     int m_fd;
+    DeviceNode m_node;
     uint32_t m_mask = 0;
     LineTimeouts m_timeouts;
     char m_eventChar = 0;
@@ -406,36 +433,62 @@ PosixSerialCalls SystemSerialCalls()
     return c;
 }
 
-std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, PosixSerialCalls os,
-                                                const PortNamespaceRoots& roots)
+namespace
 {
-    if (devicePath.empty()) return RefuseOpen(ENOENT, devicePath);
+
+// Refuses, with LastLineError() set, a character device that is a console,
+// is not the node this thread's opens must reach, or is not of the kind asked for.
+bool RefusedNode(const struct stat& st, const std::set<dev_t>& consoles, TerminalKind kind,
+                 const std::string& devicePath)
+{
+    if (consoles.count(st.st_rdev) != 0) return RefuseConsole(), true;
+    if (!IsRequired(st)) return RefuseOtherDevice(), true;
+    if (kind == TerminalKind::PseudoTerminal && !IsPseudoTerminalSlave(st.st_rdev))
+        return RefuseOpen(EPERM, devicePath), true;
+    return false;
+}
+
+} // namespace
+
+int OpenTerminal(const std::string& devicePath, const PosixSerialCalls& os, const PortNamespaceRoots& roots,
+                 termios& settings, TerminalKind kind)
+{
+    if (devicePath.empty()) return RefuseOpen(ENOENT, devicePath), -1;
     // Not even opened: opening a serial port raises its modem lines.
     const std::set<dev_t> consoles = SystemConsoleDevices(roots);
     struct stat before {
     };
-    if (::stat(devicePath.c_str(), &before) == 0 && S_ISCHR(before.st_mode) && consoles.count(before.st_rdev))
-        return RefuseConsole();
-    int fd = os.open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return RefuseOpen(errno, devicePath);
+    if (::stat(devicePath.c_str(), &before) == 0 && S_ISCHR(before.st_mode) &&
+        RefusedNode(before, consoles, kind, devicePath))
+        return -1;
+    const int fd = os.open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return RefuseOpen(errno, devicePath), -1;
     // Only a terminal is a serial line: a character device whose line
     // settings can be read. A file or a FIFO would be "readable" for ever
     // with nothing to read, and /dev/urandom an endless stream; what a
     // non-terminal answers varies (ENOTTY, EINVAL), so only success counts.
     struct stat st {
     };
-    termios t{};
     const bool isChar = os.fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
-    // The name may have been pointed at the console since it was looked at.
-    if (isChar && consoles.count(st.st_rdev) != 0) {
+    // The name may have been pointed elsewhere since it was looked at.
+    if (isChar && RefusedNode(st, consoles, kind, devicePath)) {
         os.close(fd);
-        return RefuseConsole();
+        return -1;
     }
-    if (!isChar || os.tcgetattr(fd, &t) != 0) {
+    if (!isChar || os.tcgetattr(fd, &settings) != 0) {
         const int error = isChar && IsGoneError(errno) ? errno : ENOTTY;
         os.close(fd);
-        return RefuseOpen(error, devicePath);
+        return RefuseOpen(error, devicePath), -1;
     }
+    return fd;
+}
+
+std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, PosixSerialCalls os,
+                                                const PortNamespaceRoots& roots)
+{
+    termios t{};
+    const int fd = OpenTerminal(devicePath, os, roots, t);
+    if (fd < 0) return nullptr;
     // flock holds against root too, which TIOCEXCL does not.
     if (os.flock(fd, LOCK_EX | LOCK_NB) < 0) {
         const int error = errno;
@@ -450,7 +503,10 @@ std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, P
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     os.tcsetattr(fd, TCSANOW, &t);
-    return std::make_unique<PosixSerialLine>(fd, std::move(os));
+    struct stat st {
+    };
+    const DeviceNode node = os.fstat(fd, &st) == 0 ? NodeOfStat(st) : DeviceNode{};
+    return std::make_unique<PosixSerialLine>(fd, std::move(os), node);
 }
 
 std::unique_ptr<SerialLine> OpenSerialDevice(const std::string& devicePath)

@@ -30,6 +30,19 @@ struct PosixSerialCalls {
 // The real calls.
 PosixSerialCalls SystemSerialCalls();
 
+// What a caller will take for a line: any terminal, or a pseudo-terminal's
+// slave only (a line some program made, never a port of the machine).
+enum class TerminalKind { Any, PseudoTerminal };
+
+// Opens devicePath as every program of the project opens a device: never a
+// system console (not even opened), never another device than the one
+// RequiredDevice names, only a terminal (a character device whose line
+// settings can be read; they are left in settings) and, when asked, only a
+// pseudo-terminal. The descriptor (non-blocking, close-on-exec), or -1 with
+// LastLineError() saying why.
+int OpenTerminal(const std::string& devicePath, const PosixSerialCalls& os, const PortNamespaceRoots& roots,
+                 termios& settings, TerminalKind kind = TerminalKind::Any);
+
 // OpenSerialDevice with a table of one's own.
 std::unique_ptr<SerialLine> OpenPosixSerialLine(const std::string& devicePath, PosixSerialCalls calls,
                                                 const PortNamespaceRoots& roots = PortNamespaceRoots{});
