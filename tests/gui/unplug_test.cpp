@@ -139,6 +139,9 @@ TEST_F(Unplug, TheDeviceGoingDuringLinkEstablishmentEndsClosedAfterOneBox)
     const std::string reopenFailed = "检测波特率时，打开串口失败";
     for (int unplugMs : {20, 1500}) {
         SCOPED_TRACE(unplugMs);
+        // A new device under COM1: the port the last run remembered went with
+        // its pty, and a start that finds another device there asks first.
+        std::filesystem::remove(home.Path() + "/k360/settings.ini");
         Pty device;
         ASSERT_TRUE(device.Ok());
         Link(device.Name());
