@@ -47,20 +47,12 @@ std::unique_ptr<SerialLine> RefuseOpen(int error, const std::string& devicePath)
     return nullptr;
 }
 
-std::unique_ptr<SerialLine> RefuseConsole()
+// A device never to be opened, for the reason the flag names.
+std::unique_ptr<SerialLine> RefuseDevice(int error, bool LineError::*reason)
 {
     LineError e;
-    e.text = ErrnoText(EPERM);
-    e.systemConsole = true;
-    SetLastLineError(std::move(e));
-    return nullptr;
-}
-
-std::unique_ptr<SerialLine> RefuseOtherDevice()
-{
-    LineError e;
-    e.text = ErrnoText(ENXIO);
-    e.otherDevice = true;
+    e.text = ErrnoText(error);
+    e.*reason = true;
     SetLastLineError(std::move(e));
     return nullptr;
 }
@@ -441,8 +433,8 @@ namespace
 bool RefusedNode(const struct stat& st, const std::set<dev_t>& consoles, TerminalKind kind,
                  const std::string& devicePath)
 {
-    if (consoles.count(st.st_rdev) != 0) return RefuseConsole(), true;
-    if (!IsRequired(st)) return RefuseOtherDevice(), true;
+    if (consoles.count(st.st_rdev) != 0) return RefuseDevice(EPERM, &LineError::systemConsole), true;
+    if (!IsRequired(st)) return RefuseDevice(ENXIO, &LineError::otherDevice), true;
     if (kind == TerminalKind::PseudoTerminal && !IsPseudoTerminalSlave(st.st_rdev))
         return RefuseOpen(EPERM, devicePath), true;
     return false;
