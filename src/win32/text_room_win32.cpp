@@ -107,8 +107,15 @@ void GiveTextsRoom(void* dialog)
     HWND window = static_cast<HWND>(dialog);
     RECT client{};
     GetClientRect(window, &client);
+    // A dialog that scrolls sideways has the room it scrolls through.
+    int width = client.right;
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_RANGE;
+    if ((GetWindowLongW(window, GWL_STYLE) & WS_HSCROLL) != 0 && GetScrollInfo(window, SB_HORZ, &bar))
+        width = std::max(width, bar.nMax + 1);
     std::vector<Child> all = Children(window);
     for (Child& c : all)
         if ((IsLabel(c.window) && GetDlgCtrlID(c.window) == 0xFFFF) || IsCheckBox(c.window))
-            GiveRoom(c, all, client.right);
+            GiveRoom(c, all, width);
 }

@@ -22,6 +22,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -139,6 +140,21 @@ void CentreOver(HWND box, HWND over)
 }
 
 // An unowned box of another thread of this process.
+// Windows 10 1703 and later lay a dialog out again themselves on a DPI
+// change, from its template alone, which would undo the fit to the monitor
+// and the texts' room: the host does it (FollowDpi). Older systems neither
+// do it nor have the call.
+void KeepDpiChangesToTheHost(HWND dialog)
+{
+    using SetBehaviour = BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
+    const FARPROC found = GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior");
+    if (found == nullptr) return;
+    SetBehaviour set;
+    static_assert(sizeof set == sizeof found);
+    std::memcpy(&set, &found, sizeof set);
+    set(dialog, DDC_DISABLE_ALL, DDC_DISABLE_ALL);
+}
+
 BOOL CALLBACK CloseForeignBox(HWND w, LPARAM)
 {
     DWORD process = 0;
@@ -244,8 +260,10 @@ int Win32Host::RunModal(DialogProcedure& dialog)
         }
     }
     AddListTips(window, t);
-    FitToMonitor(window, t);
+    m_placement = PlacementOf(window);
+    m_units = FitToMonitor(window, t);
     GiveTextsRoom(window);
+    KeepDpiChangesToTheHost(window);
 
     m_dialog = &dialog;
     dialog.OnInitDialog();
@@ -392,6 +410,9 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
         if (m_menus.count(GetDlgCtrlID(reinterpret_cast<HWND>(wParam))) == 0) return 0;
         ShowContextMenu(reinterpret_cast<void*>(wParam), lParam);
         return 1;
+    case WM_DPICHANGED:
+        FollowDpi(HIWORD(wParam), reinterpret_cast<const void*>(lParam));
+        return 1;
     case WM_SETCURSOR:
         // The port's open may take a while: the whole window shows it waits.
         if (!WaitShown()) return 0;
@@ -421,6 +442,24 @@ void Win32Host::Destroy()
     m_window = nullptr;
     m_views.clear();
     DestroyWindow(window);
+    if (m_dpiFont != nullptr) DeleteObject(static_cast<HFONT>(m_dpiFont));
+    m_dpiFont = nullptr;
+}
+
+// Moved to a monitor of another DPI: laid out anew for it, as an open there
+// would, on the rect the system suggests.
+void Win32Host::FollowDpi(int dpi, const void* suggestedRect)
+{
+    HWND window = AsWindow(m_window);
+    if (window == nullptr || dpi <= 0) return;
+    const DialogTemplate& t = ConfigDialogTemplate();
+    HFONT font = DialogFontFor(window, t, dpi);
+    if (font == nullptr) return;
+    m_units = FollowDpiChange(window, t, m_placement, m_units, font, *static_cast<const RECT*>(suggestedRect));
+    GiveTextsRoom(window);
+    // The controls no longer use the font of the DPI before.
+    if (m_dpiFont != nullptr) DeleteObject(static_cast<HFONT>(m_dpiFont));
+    m_dpiFont = font;
 }
 
 void Win32Host::SetIcon(int iconId, bool big)

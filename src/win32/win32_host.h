@@ -30,6 +30,7 @@
 #pragma once
 
 #include "platform/window.h"
+#include "win32/screen_fit_win32.h"
 
 #include <atomic>
 #include <cstdint>
@@ -125,6 +126,7 @@ class Win32Host : public WindowHost
     void AddListTips(void* window, const DialogTemplate& t);
     void FillTip(void* dispInfo);
     void ShowContextMenu(void* control, intptr_t at);
+    void FollowDpi(int dpi, const void* suggestedRect);
     ReceiveViewWin32* View(int id) const;
     bool HasPendingAppends() const;
     // Whatever waits in the views goes in now.
@@ -141,6 +143,9 @@ class Win32Host : public WindowHost
     bool m_inBatch = false;                          // a delivered batch is being handled
     std::map<int, std::unique_ptr<ReceiveViewWin32>> m_views; // the rich edits by control id
     std::wstring m_tipText; // the tip on show: the tooltip reads it after FillTip
+    DialogPlacement m_placement; // where the dialog manager put the controls
+    BaseUnits m_units;           // the dialog units the controls stand at now
+    void* m_dpiFont = nullptr;  // HFONT: the template's font for the DPI the window moved to
 
     std::map<int, void*> m_icons; // icon id -> HICON
     std::function<void(Win32Host&)> m_shownHook;

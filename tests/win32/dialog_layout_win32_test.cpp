@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,102 @@ TEST(Win32Dialog, EveryTextHasItsRoomAndCoversNoNeighbour)
     if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
+}
+
+std::string Describe(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+int FontHeight(HWND w)
+{
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return std::abs(font.lfHeight);
+}
+
+std::vector<RECT> ChildRects(HWND dialog)
+{
+    std::vector<RECT> rects;
+    for (HWND w = GetWindow(dialog, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+        rects.push_back(RectIn(dialog, w));
+    return rects;
+}
+
+bool Near(const RECT& a, const RECT& b, int pixels)
+{
+    return std::abs(a.left - b.left) <= pixels && std::abs(a.top - b.top) <= pixels &&
+           std::abs(a.right - b.right) <= pixels && std::abs(a.bottom - b.bottom) <= pixels;
+}
+
+// Wine has one DPI for every monitor and never sends WM_DPICHANGED: the test
+// sends it as Windows does when the window moves to a monitor at 150 % and
+// back, with the rect the window has as the one suggested.
+TEST(Win32Dialog, AMoveToAnotherDpiLaysTheDialogOutForItAndBack)
+{
+    Win32Host host;
+    bool shown = false;
+    int fontBefore = 0, fontAt144 = 0, fontBack = 0, widthBefore = 0, widthAt144 = 0;
+    RECT window{}, windowAt144{};
+    std::vector<std::string> faultsAt144, unseenAt144, movedBack;
+    host.SetShownHook([&](Win32Host& h) {
+        shown = true;
+        HWND dialog = static_cast<HWND>(h.Window());
+        HWND set = static_cast<HWND>(h.Control(IDC_SET));
+        HDC dc = GetDC(dialog);
+        const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(dialog, dc);
+        GetWindowRect(dialog, &window);
+        const std::vector<RECT> before = ChildRects(dialog);
+        fontBefore = FontHeight(set);
+        widthBefore = RectIn(dialog, set).right - RectIn(dialog, set).left;
+
+        SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(dpi * 3 / 2, dpi * 3 / 2), reinterpret_cast<LPARAM>(&window));
+        fontAt144 = FontHeight(set);
+        widthAt144 = RectIn(dialog, set).right - RectIn(dialog, set).left;
+        GetWindowRect(dialog, &windowAt144);
+        faultsAt144 = LayoutFaults(dialog);
+        h.SaveScreenshot(h.ProgramFolder() + "/k360-dpi-150.png");
+        // Unscrolled, every control lies inside what the window shows or scrolls to.
+        RECT area{};
+        GetClientRect(dialog, &area);
+        const LONG style = GetWindowLongW(dialog, GWL_STYLE);
+        for (const auto& [bar, flag, end] : {std::tuple{SB_HORZ, WS_HSCROLL, &area.right}, {SB_VERT, WS_VSCROLL, &area.bottom}}) {
+            SCROLLINFO info{};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_RANGE;
+            if ((style & flag) != 0 && GetScrollInfo(dialog, bar, &info)) *end = std::max<LONG>(*end, info.nMax + 1);
+        }
+        for (HWND w = GetWindow(dialog, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+            RECT r = RectIn(dialog, w), both{};
+            if ((GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0 &&
+                (!IntersectRect(&both, &r, &area) || !EqualRect(&both, &r)))
+                unseenAt144.push_back(Name(w));
+        }
+
+        SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&window));
+        fontBack = FontHeight(set);
+        const std::vector<RECT> after = ChildRects(dialog);
+        for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+            if (!Near(before[i], after[i], 2))
+                movedBack.push_back("child " + std::to_string(i) + " at " + Describe(after[i]) + ", was at " +
+                                    Describe(before[i]));
+        h.CloseWindow();
+    });
+    CConfigApp app(host);
+    app.InitInstance();
+    if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
+    EXPECT_NEAR(fontAt144, fontBefore * 3 / 2, 1) << "the controls keep the font of the DPI before";
+    EXPECT_GT(widthAt144 * 10, widthBefore * 11) << "the controls were not laid out anew";
+    EXPECT_TRUE(EqualRect(&windowAt144, &window)) << "the suggested rect was not taken";
+    for (const std::string& f : faultsAt144)
+        ADD_FAILURE() << "at 150 %: " << f;
+    for (const std::string& u : unseenAt144)
+        ADD_FAILURE() << "at 150 %, " << u << " lies outside what the window shows or scrolls to";
+    EXPECT_EQ(fontBack, fontBefore);
+    for (const std::string& m : movedBack)
+        ADD_FAILURE() << m << " is not back where it stood";
 }
 
 BOOL CALLBACK FindBox(HWND w, LPARAM found)
