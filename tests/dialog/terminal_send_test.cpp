@@ -280,7 +280,8 @@ TEST_F(TerminalAutoSend, ADeviceThatDisappearsClosesThePortAndStopsAutoSend)
     wire->HangUp();
     host.Advance(1000);
     ASSERT_EQ(host.Boxes().size(), 1u);
-    EXPECT_NE(host.Boxes()[0].TextUtf8().find(Cp936ToUtf8(LineErrorText(LineErrorCode::DeviceGone))), std::string::npos);
+    EXPECT_NE(host.Boxes()[0].TextUtf8().find(Cp936ToUtf8(LineErrorText(LineErrorCode::DeviceGone))), std::string::npos)
+        << host.Boxes()[0].TextUtf8();
     EXPECT_EQ(host.TextUtf8(IDC_OPEN_CLOSE), "打开串口");
     EXPECT_TRUE(host.IsWindowEnabled(IDC_PORT));
     EXPECT_TRUE(host.IsWindowVisible(IDC_ICON_CLOSED));
