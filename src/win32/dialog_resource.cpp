@@ -38,7 +38,8 @@ DWORD ItemStyle(const ControlTemplate& c)
     DWORD style = WS_CHILD | (c.visible ? WS_VISIBLE : 0) | (c.tabStop ? WS_TABSTOP : 0);
     switch (c.kind) {
     case ControlKind::DropDownList:
-        return style | CBS_DROPDOWNLIST | WS_VSCROLL;
+        // Drawn by the host, which shows each port's description in the open list.
+        return style | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL;
     case ControlKind::PushButton:
         return style | BS_PUSHBUTTON;
     case ControlKind::DefPushButton:

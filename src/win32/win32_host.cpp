@@ -5,6 +5,7 @@
 #include "win32/about_win32.h"
 #include "win32/dialog_resource.h"
 #include "win32/icons_win32.h"
+#include "win32/list_items_win32.h"
 #include "win32/receive_view_win32.h"
 #include "win32/screen_fit_win32.h"
 #include "win32/screenshot_win32.h"
@@ -187,6 +188,12 @@ INT_PTR CALLBACK DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrW(w, DWLP_USER, lParam);
         return TRUE;
     }
+    // Asked while the dialog manager makes the lists, before the host is known.
+    if (message == WM_MEASUREITEM && reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->CtlType == ODT_COMBOBOX) {
+        MeasureListItem(w, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)),
+                        *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
     auto* host = reinterpret_cast<Win32Host*>(GetWindowLongPtrW(w, DWLP_USER));
     if (host == nullptr) return FALSE;
     const intptr_t result = host->HandleDialogMessage(message, wParam, lParam);
@@ -349,6 +356,7 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
         // The dialog may refill a list before it opens.
         if (HIWORD(wParam) == CBN_DROPDOWN && m_dialog != nullptr) {
             m_dialog->OnDropDown(LOWORD(wParam));
+            FitOpenListWidth(reinterpret_cast<HWND>(lParam), ItemDescriptions(LOWORD(wParam)));
             return 1;
         }
         if (HIWORD(wParam) == BN_CLICKED && lParam != 0 && m_dialog != nullptr) {
@@ -410,6 +418,14 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
         if (m_menus.count(GetDlgCtrlID(reinterpret_cast<HWND>(wParam))) == 0) return 0;
         ShowContextMenu(reinterpret_cast<void*>(wParam), lParam);
         return 1;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item->CtlType != ODT_COMBOBOX) return 0;
+        const std::vector<std::wstring> descriptions = ItemDescriptions(static_cast<int>(item->CtlID));
+        const size_t index = item->itemID;
+        DrawListItem(*item, index < descriptions.size() ? descriptions[index] : std::wstring());
+        return 1;
+    }
     case WM_DPICHANGED:
         FollowDpi(HIWORD(wParam), reinterpret_cast<const void*>(lParam));
         return 1;
@@ -456,6 +472,8 @@ void Win32Host::FollowDpi(int dpi, const void* suggestedRect)
     HFONT font = DialogFontFor(window, t, dpi);
     if (font == nullptr) return;
     m_units = FollowDpiChange(window, t, m_placement, m_units, font, *static_cast<const RECT*>(suggestedRect));
+    for (HWND w = GetWindow(window, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsClassName(w, L"ComboBox")) SetListItemHeights(w, font);
     GiveTextsRoom(window);
     // The controls no longer use the font of the DPI before.
     if (m_dpiFont != nullptr) DeleteObject(static_cast<HFONT>(m_dpiFont));
@@ -568,6 +586,17 @@ void Win32Host::SetCurSel(int id, int index)
 void Win32Host::SetItemTip(int id, int index, const Text& tip)
 {
     if (index >= 0 && index < GetCount(id)) m_itemTips[id][index] = tip;
+}
+
+// What the system says of each item, as its tooltip does ("" for none).
+std::vector<std::wstring> Win32Host::ItemDescriptions(int id) const
+{
+    std::vector<std::wstring> out(static_cast<size_t>(std::max(0, GetCount(id))));
+    const auto list = m_itemTips.find(id);
+    if (list == m_itemTips.end()) return out;
+    for (const auto& [index, tip] : list->second)
+        if (index >= 0 && static_cast<size_t>(index) < out.size()) out[static_cast<size_t>(index)] = ToWide(tip);
+    return out;
 }
 
 // ---- Check boxes ----

@@ -40,6 +40,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct DialogTemplate;
 class ReceiveViewWin32;
@@ -127,6 +128,7 @@ class Win32Host : public WindowHost
     void FillTip(void* dispInfo);
     void ShowContextMenu(void* control, intptr_t at);
     void FollowDpi(int dpi, const void* suggestedRect);
+    std::vector<std::wstring> ItemDescriptions(int id) const;
     ReceiveViewWin32* View(int id) const;
     bool HasPendingAppends() const;
     // Whatever waits in the views goes in now.

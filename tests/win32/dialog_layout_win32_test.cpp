@@ -4,6 +4,9 @@
 // one); without one the window cannot be made and the test is skipped.
 #include "app/config_app.h"
 #include "app/resource.h"
+#include "idle_dialog.h"
+#include "win32/list_items_win32.h"
+#include "win32/screenshot_win32.h"
 #include "win32/win32_host.h"
 #include "win32/windows_api.h"
 
@@ -302,6 +305,115 @@ TEST(Win32Dialog, ThePortSelectorsTipDescribesThePortChosen)
     EXPECT_GE(tools, 1) << "no tooltip on the drop-down lists";
     EXPECT_EQ(described, L"USB-SERIAL CH340 (COM7)");
     EXPECT_EQ(undescribed, L"");
+}
+
+TEST(Win32ListItems, TheOpenListNamesThePortThenWhatTheSystemCallsIt)
+{
+    const struct {
+        const wchar_t* name;
+        const wchar_t* description;
+        const wchar_t* listed;
+    } cases[] = {
+        {L"COM7", L"USB-SERIAL CH340 (COM7)", L"COM7  USB-SERIAL CH340"},
+        {L"COM7", L"", L"COM7"},
+        {L"COM7", L"(COM7)", L"COM7  (COM7)"},
+        {L"COM7", L" (COM7)", L"COM7"},
+        // Another port's number in it is part of what the system says.
+        {L"COM7", L"Bluetooth Serial (COM17)", L"COM7  Bluetooth Serial (COM17)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ListedItemText(c.name, c.description), c.listed) << c.description;
+}
+
+// The rightmost column `combo` draws ink in for item `index` in `state`, in
+// a strip 400 pixels wide.
+int InkReach(HWND dialog, HWND combo, int index, UINT state)
+{
+    HDC screen = GetDC(dialog);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 20);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_COMBOBOX;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(combo));
+    item.itemID = static_cast<UINT>(index);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = state;
+    item.hwndItem = combo;
+    item.hDC = dc;
+    item.rcItem = RECT{0, 0, 400, 20};
+    SendMessageW(dialog, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    const COLORREF background = GetPixel(dc, 399, 0);
+    int reach = -1;
+    for (int x = 0; x < 400; ++x)
+        for (int y = 0; y < 20; ++y)
+            if (GetPixel(dc, x, y) != background) reach = x;
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(dialog, screen);
+    return reach;
+}
+
+int TextExtent(HWND w, const std::wstring& text)
+{
+    HDC dc = GetDC(w);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    return size.cx;
+}
+
+// The port selector's items stay the names the dialog reads back; only the
+// open list shows each port's description after its name, and opens wide
+// enough for it.
+TEST(Win32ListItems, ThePortSelectorShowsDescriptionsInItsOpenListOnly)
+{
+    Win32Host host;
+    IdleDialog dialog;
+    bool shown = false, ownerDrawn = false;
+    Text name;
+    int nameWidth = 0, listedWidth = 0, described = 0, asField = 0, undescribed = 0, openWidth = 0;
+    host.SetShownHook([&](Win32Host& h) {
+        shown = true;
+        HWND window = static_cast<HWND>(h.Window());
+        HWND combo = static_cast<HWND>(h.Control(IDC_PORT));
+        h.ResetContent(IDC_PORT);
+        h.AddString(IDC_PORT, Text("COM2"));
+        h.AddString(IDC_PORT, Text("COM7"));
+        h.SetItemTip(IDC_PORT, 1, Text("USB-SERIAL CH340 (COM7)"));
+        h.SetCurSel(IDC_PORT, 1);
+        name = h.GetLBText(IDC_PORT, 1);
+        ownerDrawn = (GetWindowLongW(combo, GWL_STYLE) & CBS_OWNERDRAWFIXED) != 0;
+        nameWidth = TextExtent(combo, L"COM7");
+        listedWidth = TextExtent(combo, L"COM7  USB-SERIAL CH340");
+        described = InkReach(window, combo, 1, 0);
+        asField = InkReach(window, combo, 1, ODS_COMBOBOXEDIT);
+        undescribed = InkReach(window, combo, 0, 0);
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_PORT, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
+        openWidth = static_cast<int>(SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0));
+        SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        if (GetComboBoxInfo(combo, &info) && info.hwndList != nullptr) {
+            UpdateWindow(info.hwndList);
+            SaveWindowAsPng(info.hwndList, h.ProgramFolder() + "/k360-port-list.png");
+        }
+        SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        h.CloseWindow();
+    });
+    host.RunModal(dialog);
+    if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
+    EXPECT_EQ(name.bytes(), "COM7");
+    EXPECT_TRUE(ownerDrawn);
+    EXPECT_GT(described, nameWidth + 20) << "no description after the name in the open list";
+    EXPECT_LE(asField, nameWidth + 4) << "the closed list shows more than the name";
+    EXPECT_LE(undescribed, nameWidth + 4) << "an item without a description shows more than its name";
+    EXPECT_GE(openWidth, listedWidth);
 }
 
 } // namespace
