@@ -5,16 +5,28 @@
 // and the view; a run ends when the dialog counts the last byte as received,
 // which it does at the frame end that puts it into the view.
 //
+// A flood is one frame that runs on (no pause, no frame line break), so the
+// view gets it in pieces as it grows, and the byte counter shows the last byte
+// with the last piece, at the latest when the frame ends 50 ms after the last
+// byte: that wait is part of each figure, as it is of what the user sees.
+//
+// The program draws on an X server of the benchmark's own (Xvfb) when there
+// is one, as on a desktop, and the server's CPU for the floods is counted;
+// without one it draws offscreen and the summary says display=offscreen.
+//
 // Figures: bytes shown per second and CPU seconds per MiB in the text and hex
-// views, the peak resident memory of the hex run, and the CPU the program
-// uses for a steady 38400-baud stream in 1 ms chunks.
+// views, the peak resident memory of the hex run, the CPU the program uses
+// for a steady 38400-baud stream in 1 ms chunks, and the X server's CPU per
+// MiB shown in the floods.
 //
 // The last line is the summary:
-//   program: shown_bytes_per_s_text=A shown_bytes_per_s_hex=B cpu_s_per_mib_text=C
-//            cpu_s_per_mib_hex=D peak_rss_mb_hex=E cpu_at_38400=F%
+//   program: display=xvfb|offscreen shown_bytes_per_s_text=A shown_bytes_per_s_hex=B
+//            cpu_s_per_mib_text=C cpu_s_per_mib_hex=D peak_rss_mb_hex=E cpu_at_38400=F%
+//            xserver_cpu_s_per_mib=G (none without an X server)
 #include "app/config_app.h"
 #include "dialog_session.h"
 #include "measure.h"
+#include "x_server.h"
 
 #include <QCoreApplication>
 
@@ -58,12 +70,13 @@ struct Run {
     double shownBytesPerSecond = 0;
     double cpuSecondsPerMib = 0;
     double cpuPercent = 0;
+    double serverCpuSeconds = 0;
 };
 
 class Session
 {
   public:
-    Session(QtHost& host, Pty& pty) : m_host(host), m_pty(pty) {}
+    Session(QtHost& host, Pty& pty, const bench::XServer& server) : m_host(host), m_pty(pty), m_server(server) {}
 
     void Open() { bench::OpenWithLink("program", m_host, m_pty); }
 
@@ -82,6 +95,7 @@ class Session
         double writerCpu = 0;
         const auto start = Clock::now();
         const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double serverStart = m_server.CpuSeconds();
         std::thread writer([&] {
             if (bytesPerSecond > 0)
                 Paced(bytes, bytesPerSecond);
@@ -96,6 +110,7 @@ class Session
         QCoreApplication::processEvents(); // the last insertion laid out and painted
         const auto end = Clock::now();
         const double cpuEnd = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double serverEnd = m_server.CpuSeconds();
         writer.join();
         if (!done) Fail("not every byte was shown");
 
@@ -105,6 +120,7 @@ class Session
         run.shownBytesPerSecond = count / wall;
         run.cpuSecondsPerMib = cpu / (count / kMiB);
         run.cpuPercent = 100.0 * cpu / wall;
+        run.serverCpuSeconds = serverEnd - serverStart;
         return run;
     }
 
@@ -126,12 +142,14 @@ class Session
 
     QtHost& m_host;
     Pty& m_pty;
+    const bench::XServer& m_server;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bench::XServer server;
     Pty pty;
     bench::ProgramFolder folder("program", pty);
 
@@ -142,17 +160,17 @@ int main(int argc, char** argv)
     Run hex, text, steady;
     double peakHexMb = 0;
     host.SetShownHook([&](QtHost& h) {
-        Session session(h, pty);
+        Session session(h, pty, server);
         session.Open();
         // Hex first, so the peak memory is that of the hex run.
         if (only.empty() || only == "flood") {
             hex = session.Receive(kFloodBytes, true, 0);
             peakHexMb = PeakResidentMb();
-            std::printf("hex view, 4 MiB flood: %.0f bytes/s shown, %.3f cpu s/MiB, peak %.0f MB\n",
-                        hex.shownBytesPerSecond, hex.cpuSecondsPerMib, peakHexMb);
+            std::printf("hex view, 4 MiB flood: %.0f bytes/s shown, %.3f cpu s/MiB, peak %.0f MB, X server %.3f cpu s\n",
+                        hex.shownBytesPerSecond, hex.cpuSecondsPerMib, peakHexMb, hex.serverCpuSeconds);
             text = session.Receive(kFloodBytes, false, 0);
-            std::printf("text view, 4 MiB flood: %.0f bytes/s shown, %.3f cpu s/MiB\n",
-                        text.shownBytesPerSecond, text.cpuSecondsPerMib);
+            std::printf("text view, 4 MiB flood: %.0f bytes/s shown, %.3f cpu s/MiB, X server %.3f cpu s\n",
+                        text.shownBytesPerSecond, text.cpuSecondsPerMib, text.serverCpuSeconds);
         }
         // 38400 baud, 8N1: 3840 bytes per second, for three seconds.
         if (only == "idle")
@@ -165,9 +183,13 @@ int main(int argc, char** argv)
     CConfigApp app(host);
     app.InitInstance();
 
-    std::printf("program: shown_bytes_per_s_text=%.0f shown_bytes_per_s_hex=%.0f cpu_s_per_mib_text=%.3f "
-                "cpu_s_per_mib_hex=%.3f peak_rss_mb_hex=%.0f cpu_at_38400=%.2f%%\n",
-                text.shownBytesPerSecond, hex.shownBytesPerSecond, text.cpuSecondsPerMib,
-                hex.cpuSecondsPerMib, peakHexMb, steady.cpuPercent);
+    char serverPerMib[32] = "none";
+    if (server.Running() && hex.shownBytesPerSecond > 0)
+        std::snprintf(serverPerMib, sizeof serverPerMib, "%.4f",
+                      (hex.serverCpuSeconds + text.serverCpuSeconds) / (2 * kFloodBytes / kMiB));
+    std::printf("program: display=%s shown_bytes_per_s_text=%.0f shown_bytes_per_s_hex=%.0f cpu_s_per_mib_text=%.3f "
+                "cpu_s_per_mib_hex=%.3f peak_rss_mb_hex=%.0f cpu_at_38400=%.2f%% xserver_cpu_s_per_mib=%s\n",
+                server.Name(), text.shownBytesPerSecond, hex.shownBytesPerSecond, text.cpuSecondsPerMib,
+                hex.cpuSecondsPerMib, peakHexMb, steady.cpuPercent, serverPerMib);
     return 0;
 }

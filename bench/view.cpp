@@ -12,9 +12,13 @@
 // 1 MB burst without pauses arrives, in bulk reads of 4 KiB as the monitor
 // thread hands them over. Last, the resident memory while a stream that never
 // pauses runs for 60 s: the view keeps the newest text only, so it stays flat.
+// Also the CPU of one frame end (a 1-byte frame) after 1 MiB shown, drawing
+// included: on an X server of the benchmark's own where there is Xvfb, as on
+// a desktop (display=xvfb), else offscreen (display=offscreen).
 #include "app/config_dlg.h"
 #include "data_folder.h"
 #include "measure.h"
+#include "x_server.h"
 #include "qt/qt_host.h"
 
 #include <QCoreApplication>
@@ -114,6 +118,35 @@ Run Measure(CConfigDlg& dlg, const State& s, bool autoClear)
     return run;
 }
 
+// The CPU one frame end costs once 1 MiB is shown as a line per frame: a
+// 1-byte frame, its end, and the event loop that lays it out and paints it
+// (process CPU, so whatever Qt does on other threads counts too). In us.
+double FrameEndCpuUs(CConfigDlg& dlg, const State& s)
+{
+    constexpr int kFrameEnds = 100;
+    constexpr int kRounds = 9;
+    Setup(dlg, s, false);
+    long frame = 0;
+    Fill(dlg, frame, kShownBytes);
+    auto oneByteFrame = [&](int n) {
+        dlg.OnMessage(WM_USER + 7, static_cast<uintptr_t>('A' + n % 26), 1);
+        dlg.OnTimer(1);
+        QCoreApplication::processEvents();
+    };
+    for (int n = 0; n < kFrameEnds; ++n)
+        oneByteFrame(n); // the caches of this state warm
+    // The median of rounds: another program's burst on the machine spoils one round, not the figure.
+    std::vector<double> rounds;
+    for (int r = 0; r < kRounds; ++r) {
+        const double start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        for (int n = 0; n < kFrameEnds; ++n)
+            oneByteFrame(n);
+        rounds.push_back((CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e6 / kFrameEnds);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
+}
+
 // A burst without pauses: bulk reads handed over one after the other, the
 // event loop (timers, painting) run between them, as the program does.
 // Returns the longest stretch of either kind, in ms.
@@ -185,8 +218,8 @@ std::pair<double, double> EndlessStream(QtHost& host, CConfigDlg& dlg, int secon
 
 int main(int argc, char** argv)
 {
+    const bench::XServer server;
     const PrivateDataFolder folder; // the dialog saves its settings there at the end
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QtHost host(argc, argv);
     CConfigDlg dlg(host);
 
@@ -195,11 +228,17 @@ int main(int argc, char** argv)
     const State textRunOn{"text, run-on", true, false};
     const State hexRunOn{"hex, run-on", false, false};
     Run runs[4], cleared;
-    double rssMb = 0, burstMs = 0;
+    double rssMb = 0, burstMs = 0, frameEndUs = 0;
     std::pair<double, double> endless;
     // "endless" as the argument runs that part only.
     const bool endlessOnly = argc > 1 && std::string(argv[1]) == "endless";
+    // "frameend" that one.
+    const bool frameEndOnly = argc > 1 && std::string(argv[1]) == "frameend";
     host.SetShownHook([&](QtHost&) {
+        if (frameEndOnly) {
+            frameEndUs = FrameEndCpuUs(dlg, textLines);
+            return host.CloseWindow();
+        }
         if (endlessOnly) {
             endless = EndlessStream(host, dlg, 60);
             return host.CloseWindow();
@@ -217,6 +256,10 @@ int main(int argc, char** argv)
         cleared = Measure(dlg, hexRunOn, true);
         std::printf("view: hex, run-on, auto-clear: first %.1f us/frame, after 1 MiB %.1f us/frame\n",
                     cleared.firstUsPerFrame, cleared.lastUsPerFrame);
+
+        frameEndUs = FrameEndCpuUs(dlg, textLines);
+        std::printf("view: 1-byte frame after 1 MiB shown, text, line per frame: %.0f us of CPU per frame end\n",
+                    frameEndUs);
 
         Setup(dlg, hexLines, false);
         const double emptyMb = ResidentMb();
@@ -237,11 +280,11 @@ int main(int argc, char** argv)
     });
     host.RunModal(dlg);
     std::printf(
-        "view: first_us_per_frame=%.2f last_us_per_frame=%.2f rss_mb=%.1f autoclear_last_us_per_frame=%.2f "
+        "view: display=%s first_us_per_frame=%.2f last_us_per_frame=%.2f rss_mb=%.1f autoclear_last_us_per_frame=%.2f "
         "runon_first_us_per_frame=%.2f runon_last_us_per_frame=%.2f hex_runon_last_us_per_frame=%.2f "
-        "burst_max_busy_ms=%.1f endless_stream_rss_mb_after_10s=%.0f endless_stream_rss_mb_after_60s=%.0f\n",
-        runs[0].firstUsPerFrame, runs[0].lastUsPerFrame, rssMb, cleared.lastUsPerFrame,
-        runs[2].firstUsPerFrame, runs[2].lastUsPerFrame, runs[3].lastUsPerFrame, burstMs, endless.first,
+        "frame_end_cpu_us=%.0f burst_max_busy_ms=%.1f endless_stream_rss_mb_after_10s=%.0f endless_stream_rss_mb_after_60s=%.0f\n",
+        server.Name(), runs[0].firstUsPerFrame, runs[0].lastUsPerFrame, rssMb, cleared.lastUsPerFrame,
+        runs[2].firstUsPerFrame, runs[2].lastUsPerFrame, runs[3].lastUsPerFrame, frameEndUs, burstMs, endless.first,
         endless.second);
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -34,6 +36,53 @@ bool Continues(const QTextBlock& block)
     return block.isValid() && block.userState() == kContinued;
 }
 
+// A scroll bar that paints again only when what it shows changes: a line
+// more in a view of thousands moves neither its handle nor its arrows, and
+// painting it would also paint the frame and the dialog beneath it. A range
+// and a value often change one after the other (the range grows, the view
+// follows to the end), so the look is compared once both are in.
+class QuietScrollBar : public QScrollBar
+{
+  public:
+    using QScrollBar::QScrollBar;
+
+  protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderRangeChange && change != SliderValueChange) return QScrollBar::sliderChange(change);
+        if (m_checking) return;
+        m_checking = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_checking = false;
+                if (Shown() != m_painted) update();
+            },
+            Qt::QueuedConnection);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_painted = Shown();
+        QScrollBar::paintEvent(event);
+    }
+
+  private:
+    struct Look {
+        QRect handle;
+        bool atMinimum = false, atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look Shown() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+    Look m_painted;
+    bool m_checking = false;
+};
+
 } // namespace
 
 ReceiveTextView::ReceiveTextView(QWidget* parent) : QPlainTextEdit(parent)
@@ -46,6 +95,7 @@ ReceiveTextView::ReceiveTextView(QWidget* parent) : QPlainTextEdit(parent)
     setFont(unshaped);
     setUndoRedoEnabled(false); // insertions keep no undo record
     setTabChangesFocus(true);
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
     // Always there, so the text's width, and with it where lines wrap, does
     // not change as the view fills.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -128,9 +178,12 @@ void ReceiveTextView::Insert(End end, const QString& text)
         quiet.unblock();
         emit layout->documentSizeChanged(layout->documentSize());
     }
-    // As replacing an empty selection leaves it: the caret after the text.
+    // As replacing an empty selection leaves it: the caret after the text. A
+    // caret at the end moved on with the insertion by itself; setting it again
+    // would only lay out and repaint its line once more.
     if (cursor.isNull()) cursor = QTextCursor(document());
-    setTextCursor(cursor);
+    const QTextCursor caret = textCursor();
+    if (caret.hasSelection() || caret.position() != cursor.position()) setTextCursor(cursor);
     if (!m_away)
         bar->setValue(end == End::Start ? 0 : bar->maximum());
     else if (end == End::Start && placeBefore > 0)
