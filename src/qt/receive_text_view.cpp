@@ -17,6 +17,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +33,9 @@ constexpr int kContinued = 1;
 constexpr int kRewrapAfterMs = 150;
 // About a frame of the screen: text waits no longer to go in.
 constexpr int kApplyAfterMs = 15;
+// Nor is more than this waiting: a flood that outruns the screen goes in in
+// steps of this size.
+constexpr qsizetype kPendingLimit = 256 * 1024;
 
 bool Continues(const QTextBlock& block)
 {
@@ -147,6 +153,9 @@ void ReceiveTextView::AppendAtEnd(const QString& text)
 void ReceiveTextView::AppendSoon(const QString& text)
 {
     m_pending += text;
+    // Laid out in one go, a large insertion would need as much again many
+    // times over for a moment; past this much it goes in at once.
+    if (m_pending.size() >= kPendingLimit) return ApplyPending();
     if (!m_applySoon.isActive()) m_applySoon.start();
 }
 
@@ -202,9 +211,16 @@ QString ReceiveTextView::DroppedMarker()
 int ReceiveTextView::DropOldest()
 {
     QTextDocument* doc = document();
-    if (doc->characterCount() <= m_keptCharacters) return 0;
-    // Whole pieces up to the one that holds the first character kept.
-    const QTextBlock firstKept = doc->findBlock(doc->characterCount() - m_keptCharacters / 8 * 7);
+    if (doc->characterCount() <= m_keptCharacters && doc->blockCount() <= m_keptPieces) return 0;
+    // Whole pieces up to the one that holds the first character kept, or the
+    // first piece kept, whichever drops more. A quarter at a time: a drop
+    // rewrites the document's tables, which is not to be done at every insertion.
+    const QTextBlock byCharacters = doc->findBlock(doc->characterCount() - m_keptCharacters / 4 * 3);
+    const QTextBlock byPieces = doc->findBlockByNumber(doc->blockCount() - m_keptPieces / 4 * 3);
+    const QTextBlock firstKept =
+        byCharacters.isValid() && byPieces.isValid()
+            ? (byCharacters.blockNumber() > byPieces.blockNumber() ? byCharacters : byPieces)
+            : (byCharacters.isValid() ? byCharacters : byPieces);
     if (!firstKept.isValid() || firstKept == doc->firstBlock()) return 0;
     const int linesBefore = doc->lineCount();
     m_ownEdit = true;
@@ -220,6 +236,12 @@ int ReceiveTextView::DropOldest()
     doc->firstBlock().setLineCount(1);
     cut.endEditBlock();
     m_ownEdit = false;
+#ifdef __GLIBC__
+    // What went is megabytes in a few large blocks of the heap; without this
+    // the allocator keeps the pages, and a stream that never stops would
+    // make the process look ever larger to the system.
+    malloc_trim(0);
+#endif
     return std::max(0, linesBefore - doc->lineCount());
 }
 

@@ -17,9 +17,11 @@
 // together, so a flood costs one insertion per frame, not one per batch;
 // anything that looks at or edits the view applies them first.
 //
-// The view keeps at most kKeptCharacters of text, as a terminal bounds its
-// scrollback: past that, the oldest text goes (whole pieces, from the start)
-// and a marker line in its place says so.
+// The view keeps at most kKeptCharacters of text in at most kKeptPieces
+// pieces (shown lines), as a terminal bounds its scrollback: past either, the
+// oldest quarter goes (whole pieces, from the start) and a marker line in its
+// place says so. Both bounds count, since a piece costs the document far more
+// than a character: so the view's memory stays flat whatever it is fed.
 //
 // The view follows the data: after an insertion at the end it shows the end,
 // after one at the start the start, unless the user has scrolled away to
@@ -45,11 +47,13 @@ class ReceiveTextView : public QPlainTextEdit
   public:
     explicit ReceiveTextView(QWidget* parent);
 
-    static constexpr int kKeptCharacters = 8 << 20;
+    static constexpr int kKeptCharacters = 4 << 20;
+    static constexpr int kKeptPieces = 100000;
     // The line that stands for the text dropped.
     static QString DroppedMarker();
-    // A smaller bound, for tests.
+    // Smaller bounds, for tests.
     void SetKeptCharacters(int count) { m_keptCharacters = count; }
+    void SetKeptPieces(int count) { m_keptPieces = count; }
 
     // Line breaks are '\n'. The caret ends after the inserted text.
     void InsertAtStart(const QString& text);
@@ -91,8 +95,8 @@ class ReceiveTextView : public QPlainTextEdit
   private:
     enum class End { Start, Finish };
     void Insert(End end, const QString& text);
-    // Drops the oldest text down to 7/8 of the bound once the view holds more
-    // than the bound; returns the lines that went.
+    // Drops the oldest text down to 3/4 of the bounds once the view holds more
+    // than a bound; returns the lines that went.
     int DropOldest();
     // Has the view painted again from `block` down.
     void RepaintFrom(const QTextBlock& block);
@@ -130,6 +134,7 @@ class ReceiveTextView : public QPlainTextEdit
     // The view is applying an edit of its own: its pieces are cut and counted already.
     bool m_ownEdit = false;
     int m_keptCharacters = kKeptCharacters;
+    int m_keptPieces = kKeptPieces;
     // The user has scrolled to a place other than the end.
     bool m_away = false;
     // The view itself is moving the scroll bar or the text.

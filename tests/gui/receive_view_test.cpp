@@ -346,35 +346,44 @@ QString TopLine(QtHost& h)
     return View(h)->cursorForPosition(QPoint(2, 2)).block().text();
 }
 
-// Past its bound the view drops its oldest text, whole pieces from the start,
-// and says so in a marker line; what stays is the newest text, unchanged, and
-// counts its lines as the same text put in afresh does.
+// Past a bound, of characters or of pieces (shown lines), the view drops its
+// oldest text, whole pieces from the start, and says so in a marker line;
+// what stays is the newest text, unchanged, and counts its lines as the same
+// text put in afresh does.
 TEST_F(ReceiveViewTest, PastItsBoundTheOldestTextGoesUnderAMarkerLine)
 {
-    Run([](QtHost& h) {
-        ReceiveTextView* view = View(h);
-        constexpr int kKept = 4000;
-        view->SetKeptCharacters(kKept);
-        h.InsertAtStart(IDC_RX_VIEW, Text("log line\r\n"));
-        QString all = "log line\n";
-        for (int i = 0; i < 300; ++i) {
-            // Lines short and long (wrapped into pieces), and frames run on.
-            QString frame = QString("frame %1 ").arg(i).repeated(i % 7 == 0 ? 30 : 1);
-            if (i % 3 == 0) frame += "\n";
-            all += frame;
-            view->AppendAtEnd(frame);
-            ASSERT_LE(view->document()->characterCount(), kKept + frame.size() + 1);
-        }
-        const QString text = view->Text();
-        const QString marker = ReceiveTextView::DroppedMarker() + "\n";
-        ASSERT_TRUE(text.startsWith(marker)) << text.left(80).toStdString();
-        const QString kept = text.mid(marker.size());
-        EXPECT_TRUE(all.endsWith(kept)) << "the newest text stays as it came";
-        EXPECT_GE(kept.size(), kKept / 2);
-        const int lines = view->LineCount();
-        view->SetText(text);
-        EXPECT_EQ(view->LineCount(), lines);
-    });
+    struct Bound {
+        int characters, pieces;
+    };
+    for (const Bound bound : {Bound{4000, 1 << 30}, Bound{1 << 30, 60}}) {
+        SCOPED_TRACE(bound.characters);
+        Run([bound](QtHost& h) {
+            ReceiveTextView* view = View(h);
+            view->SetKeptCharacters(bound.characters);
+            view->SetKeptPieces(bound.pieces);
+            h.InsertAtStart(IDC_RX_VIEW, Text("log line\r\n"));
+            QString all = "log line\n";
+            for (int i = 0; i < 300; ++i) {
+                // Lines short and long (wrapped into pieces), and frames run on.
+                QString frame = QString("frame %1 ").arg(i).repeated(i % 7 == 0 ? 30 : 1);
+                if (i % 3 == 0) frame += "\n";
+                all += frame;
+                view->AppendAtEnd(frame);
+                ASSERT_LE(view->document()->characterCount(), bound.characters + frame.size() + 1);
+                ASSERT_LE(view->document()->blockCount(), bound.pieces);
+            }
+            const QString text = view->Text();
+            const QString marker = ReceiveTextView::DroppedMarker() + "\n";
+            ASSERT_TRUE(text.startsWith(marker)) << text.left(80).toStdString();
+            const QString kept = text.mid(marker.size());
+            EXPECT_TRUE(all.endsWith(kept)) << "the newest text stays as it came";
+            if (bound.characters < (1 << 30)) EXPECT_GE(kept.size(), bound.characters / 2);
+            if (bound.pieces < (1 << 30)) EXPECT_GE(view->document()->blockCount(), bound.pieces / 2);
+            const int lines = view->LineCount();
+            view->SetText(text);
+            EXPECT_EQ(view->LineCount(), lines);
+        });
+    }
 }
 
 TEST_F(ReceiveViewTest, ViewFollowsTheDataUnlessTheUserScrolledAwayToRead)
