@@ -7,15 +7,13 @@
 #include "qt/icons.h"
 #include "qt/receive_text_view.h"
 #include "qt/screen_fit.h"
+#include "qt/send_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -58,49 +56,6 @@ QComboBox* MakeDropDownList(const ControlTemplate& c, QWidget* parent,
     return combo;
 }
 
-// A paragraph this long is not wrapped: laying out one huge line without a
-// space to wrap at costs seconds per change (a paste of hex without spaces).
-constexpr int kLongestWrapped = 10000;
-
-} // namespace
-
-void FitSendBoxWrapping(QPlainTextEdit* edit, QStringView text)
-{
-    qsizetype longest = 0, start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0) end = text.size();
-        longest = std::max(longest, end - start);
-        start = end + 1;
-    }
-    edit->setLineWrapMode(longest > kLongestWrapped ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-}
-
-namespace
-{
-
-// The send box wraps its lines at its width, unless a paragraph is longer
-// than kLongestWrapped: then its lines run on (the box follows the caret),
-// until the text is short again.
-QPlainTextEdit* MakeSendBox(QWidget* parent)
-{
-    auto* edit = new QPlainTextEdit(parent);
-    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    edit->setTabChangesFocus(true);
-    QTextDocument* doc = edit->document();
-    QObject::connect(doc, &QTextDocument::contentsChange, edit, [edit, doc](int from, int, int added) {
-        const bool wraps = edit->lineWrapMode() != QPlainTextEdit::NoWrap;
-        if (wraps) {
-            for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= from + added; b = b.next())
-                if (b.length() > kLongestWrapped) return edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-        } else if (doc->characterCount() <= kLongestWrapped) {
-            edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        }
-    });
-    return edit;
-}
-
 QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const std::function<void(int)>& onClick,
                      const std::function<void(int)>& onDropDown)
 {
@@ -123,7 +78,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent, const std::funct
     case ControlKind::Edit:
         return new QLineEdit(FromUtf8(c.caption), parent);
     case ControlKind::MultiLineEdit:
-        return MakeSendBox(parent);
+        return new SendBox(parent);
     case ControlKind::RichEdit:
         return new ReceiveTextView(parent);
     case ControlKind::Label:

@@ -1,10 +1,6 @@
 // Dialog template 102 as real widgets on a dialog window.
 #pragma once
 
-#include <QStringView>
-
-class QPlainTextEdit;
-
 #include "app/dialog_template.h"
 #include "qt/dialog_units.h"
 
@@ -20,10 +16,6 @@ class DialogWindow;
 struct BuiltDialog {
     std::unordered_map<int, QWidget*> controls; // by control ID
 };
-
-// Sets the send box to wrap its lines, or, for a text with a paragraph too
-// long to lay out wrapped at each change, to let them run on.
-void FitSendBoxWrapping(QPlainTextEdit* edit, QStringView text);
 
 // Creates every control of `dialog` in `window`'s client area at its
 // converted position (with base units that fit the window's screen), in

@@ -11,6 +11,7 @@
 #include "qt/focus_style.h"
 #include "qt/icons.h"
 #include "qt/receive_text_view.h"
+#include "qt/send_box.h"
 #include "qt/translations.h"
 #include "qt/widget_text.h"
 
@@ -203,7 +204,7 @@ Text QtHost::GetWindowText(int id) const
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQString(b->text());
     if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQString(e->text());
     if (auto* v = qobject_cast<ReceiveTextView*>(w)) return FromQString(WithCrLf(v->Text()));
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return FromQString(FromEditing(e->toPlainText()));
+    if (auto* e = qobject_cast<SendBox*>(w)) return FromQString(FromEditing(e->Text()));
     if (auto* l = qobject_cast<QLabel*>(w)) return FromQString(l->text());
     if (auto* c = qobject_cast<QComboBox*>(w)) return FromQString(c->currentText());
     return {};
@@ -219,11 +220,8 @@ void QtHost::SetWindowText(int id, const Text& text)
         e->setText(s);
     else if (auto* v = qobject_cast<ReceiveTextView*>(w))
         v->SetText(WithNewlines(ToDisplayQString(text)));
-    else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-        const QString editing = ForEditing(s);
-        FitSendBoxWrapping(e, editing);
-        e->setPlainText(editing);
-    }
+    else if (auto* e = qobject_cast<SendBox*>(w))
+        e->SetText(ForEditing(s));
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(s);
 }

@@ -1,6 +1,7 @@
 #include "qt/receive_text_view.h"
 
 #include "qt/find_bar.h"
+#include "qt/paragraph_pieces.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -27,8 +28,6 @@
 namespace
 {
 
-// The user state of a piece that continues the paragraph before it.
-constexpr int kContinued = 1;
 // A window being dragged to a new size resizes the view many times a second.
 constexpr int kRewrapAfterMs = 150;
 // About a frame of the screen: text waits no longer to go in.
@@ -36,11 +35,6 @@ constexpr int kApplyAfterMs = 15;
 // Nor is more than this waiting: a flood that outruns the screen goes in in
 // steps of this size.
 constexpr qsizetype kPendingLimit = 256 * 1024;
-
-bool Continues(const QTextBlock& block)
-{
-    return block.isValid() && block.userState() == kContinued;
-}
 
 // A scroll bar that paints again only when what it shows changes: a line
 // more in a view of thousands moves neither its handle nor its arrows, and
@@ -231,8 +225,8 @@ int ReceiveTextView::DropOldest()
     cut.insertText(DroppedMarker());
     cut.insertBlock();
     // What follows begins a paragraph now, whatever it continued before.
-    cut.block().setUserState(-1);
-    doc->firstBlock().setUserState(-1);
+    MarkContinued(cut.block(), false);
+    MarkContinued(doc->firstBlock(), false);
     doc->firstBlock().setLineCount(1);
     cut.endEditBlock();
     m_ownEdit = false;
@@ -267,45 +261,15 @@ void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
 {
     MeasureLineWidth(); // before the text goes in: the first piece is short then
     const bool atStart = cursor.position() == 0 && !document()->isEmpty();
-    QString laid;
-    laid.reserve(text.size() + text.size() / 32);
-    std::vector<bool> continues; // for each break in `laid`: a cut, or a break of the text
-    qsizetype start = 0;
-    bool first = true;
-    while (true) {
-        qsizetype stop = text.indexOf(QLatin1Char('\n'), start);
-        const bool last = stop < 0;
-        if (last) stop = text.size();
-        const QStringView paragraph = QStringView(text).mid(start, stop - start);
-        const bool joins = atStart ? last : first;
-        const std::vector<int> cuts = joins ? std::vector<int>() : m_wrapPoints.Cuts(paragraph);
-        int done = 0;
-        for (const int cut : cuts) {
-            laid += paragraph.mid(done, cut - done);
-            laid += QChar::ParagraphSeparator;
-            continues.push_back(true);
-            done = cut;
-        }
-        laid += paragraph.mid(done);
-        if (last) break;
-        laid += QChar::ParagraphSeparator;
-        continues.push_back(false);
-        start = stop + 1;
-        first = false;
-    }
+    const LaidPieces laid = LayPieces(text, m_wrapPoints, [atStart](int index, bool last, QStringView) {
+        return !(atStart ? last : index == 0); // not the one that joins
+    });
 
     m_ownEdit = true;
     cursor.beginEditBlock();
     const int from = cursor.position();
-    cursor.insertText(laid);
-    QTextBlock block = document()->findBlock(from);
-    const QTextBlock joined = atStart ? cursor.block() : block;
-    for (size_t i = 0; i < continues.size(); ++i) {
-        block = block.next();
-        block.setUserState(continues[i] ? kContinued : -1);
-        if (block.lineCount() != 1) block.setLineCount(1);
-    }
-    CutInPlace(joined);
+    InsertPieces(cursor, laid);
+    CutInPlace(atStart ? cursor.block() : document()->findBlock(from));
     cursor.endEditBlock();
     m_ownEdit = false;
 }
@@ -328,21 +292,7 @@ void ReceiveTextView::SetText(const QString& text)
 
 void ReceiveTextView::CutInPlace(const QTextBlock& block)
 {
-    InsertCuts(block, m_wrapPoints.Cuts(block.text()));
-}
-
-void ReceiveTextView::InsertCuts(QTextBlock block, const std::vector<int>& cuts)
-{
-    // From the last line up, so the earlier starts stay where they are.
-    QTextCursor cut(document());
-    const int base = block.position();
-    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
-        cut.setPosition(base + *it);
-        cut.insertBlock();
-        cut.block().setUserState(kContinued);
-        cut.block().setLineCount(1);
-    }
-    block.setLineCount(1);
+    CutBlock(document(), block, m_wrapPoints.Cuts(block.text()));
 }
 
 // The width the layout gives a line, from a piece it lays out: the first one
@@ -352,10 +302,7 @@ void ReceiveTextView::MeasureLineWidth()
     if (m_wrapPoints.HasLineWidth() && m_lineWidthFor == viewport()->width()) return;
     m_lineWidthFor = viewport()->width();
     m_wrapPoints.SetTextOption(document()->defaultTextOption());
-    const QTextBlock first = document()->firstBlock();
-    document()->documentLayout()->blockBoundingRect(first);
-    const QTextLayout* lines = first.layout();
-    if (lines && lines->lineCount() > 0) m_wrapPoints.SetLineWidth(lines->lineAt(0).width());
+    if (const qreal width = LaidLineWidth(document()); width > 0) m_wrapPoints.SetLineWidth(width);
 }
 
 void ReceiveTextView::Recount(QTextBlock block, const QTextBlock& last) const
@@ -384,35 +331,17 @@ QString ReceiveTextView::Text() const
 
 QString ReceiveTextView::TextBetween(int from, int to) const
 {
-    QString text;
-    const QTextDocument* doc = document();
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        const int start = std::max(from, block.position());
-        if (start > from && !Continues(block)) text += QLatin1Char('\n');
-        const int stop = std::min(to, block.position() + block.length() - 1);
-        if (stop > start) text += block.text().mid(start - block.position(), stop - start);
-    }
-    return text;
+    return PiecesText(document(), from, to);
 }
 
 int ReceiveTextView::TrueOffset(int position) const
 {
-    return int(TextBetween(0, position).size());
+    return PiecesOffset(document(), position);
 }
 
 int ReceiveTextView::PositionOf(int offset) const
 {
-    // Walks the pieces: a continuation's break has no place in the text.
-    const QTextDocument* doc = document();
-    int seen = 0;
-    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
-        if (block != doc->firstBlock() && !Continues(block)) ++seen;
-        const int length = block.length() - 1;
-        if (offset <= seen + length) return block.position() + std::max(0, offset - seen);
-        seen += length;
-    }
-    return doc->characterCount() - 1;
+    return PiecesPosition(document(), offset);
 }
 
 void ReceiveTextView::Rewrap()
@@ -466,36 +395,8 @@ void ReceiveTextView::keyPressEvent(QKeyEvent* event)
     // A cut is no character: the delete keys, with or without Ctrl or Shift,
     // act on the pieces around the caret joined into the paragraph they are.
     const bool back = event->key() == Qt::Key_Backspace, forward = event->key() == Qt::Key_Delete;
-    if ((back || forward) && !textCursor().hasSelection()) JoinAtCaret(back);
+    if ((back || forward) && !textCursor().hasSelection()) JoinPiecesAtCaret(this, back);
     QPlainTextEdit::keyPressEvent(event);
-}
-
-// The piece at the caret with the pieces of its paragraph before it (or
-// after it), up to kJoinPieces of them: a word to delete may span cuts.
-void ReceiveTextView::JoinAtCaret(bool back)
-{
-    constexpr int kJoinPieces = 64;
-    QTextCursor caret = textCursor();
-    const QTextBlock at = caret.block();
-    QTextBlock first = at, last = at;
-    for (int n = 0; back && n < kJoinPieces && Continues(first); ++n)
-        first = first.previous();
-    for (int n = 0; !back && n < kJoinPieces && Continues(last.next()); ++n)
-        last = last.next();
-    if (first == last) return;
-    const int position = caret.position() - (at.blockNumber() - first.blockNumber());
-    // An edit like the user's: the joined piece is counted again afterwards.
-    QTextCursor join(document());
-    join.beginEditBlock();
-    for (QTextBlock b = last; b != first;) {
-        const QTextBlock before = b.previous();
-        join.setPosition(b.position());
-        join.deletePreviousChar();
-        b = before;
-    }
-    join.endEditBlock();
-    caret.setPosition(position);
-    setTextCursor(caret);
 }
 
 // Whatever the user does in the view acts on all the text it was given.

@@ -102,7 +102,6 @@ class ReceiveTextView : public QPlainTextEdit
     void RepaintFrom(const QTextBlock& block);
     // Cuts one paragraph's piece where it wraps, or at the offsets given.
     void CutInPlace(const QTextBlock& block);
-    void InsertCuts(QTextBlock block, const std::vector<int>& cuts);
     void MeasureLineWidth();
     // Inserts and cuts text at the cursor, as one edit of the view's own.
     void InsertCut(QTextCursor& cursor, const QString& text);
@@ -117,8 +116,6 @@ class ReceiveTextView : public QPlainTextEdit
     int TrueOffset(int position) const;
     int PositionOf(int offset) const;
     void OnScrolled(int value);
-    // Joins the pieces the delete key at the caret may reach.
-    void JoinAtCaret(bool back);
 
     // Where the edit being applied lies, from contentsChange until the
     // layout has taken it in (contentsChanged).

@@ -26,6 +26,9 @@ class WrapPoints
     std::vector<int> Cuts(QStringView paragraph);
 
   private:
+    // Where the second, third … line of `text` laid out whole starts.
+    std::vector<int> LineStarts(QStringView text) const;
+
     QFont m_font;
     QTextOption m_option;
     qreal m_lineWidth = 0;

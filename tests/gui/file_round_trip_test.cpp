@@ -4,11 +4,14 @@
 #include "program_session.h"
 
 #include "app/resource.h"
+#include "qt/send_box.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QApplication>
+#include <QClipboard>
+#include <QTextDocument>
 
 #include <filesystem>
 #include <fstream>
@@ -65,22 +68,30 @@ TEST_F(FileRoundTrip, StartAndCloseKeepEveryByteOfBothFiles)
     }
 }
 
-// A send box of one line too long to wrap at each change comes back whole,
-// its lines running on; a paste that makes a line that long does the same,
-// and the box wraps again once its text is short.
-TEST_F(FileRoundTrip, ASendBoxLineTooLongToWrapRunsOnAndComesBackWhole)
+// A send box of one line too long to lay out whole at each change is kept
+// in pieces and comes back whole, its CP936 characters too; so does
+// one a paste makes that long, and the box holds whole paragraphs again once
+// its text is short.
+TEST_F(FileRoundTrip, ASendBoxLineTooLongToLayOutWholeComesBackWhole)
 {
     std::filesystem::create_directories(Folder());
-    const std::string line(50000, 'A');
+    std::string line;
+    while (line.size() < 50000)
+        line += "0123456789ABCDEF\xC4\xE3"; // 你
     WriteBytes(Folder() + "digitalserial.txt", line + "\r\n");
     RunProgram([&] {
-        auto* box = Widget<QPlainTextEdit>(IDC_SEND_BOX);
-        EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::NoWrap);
-        EXPECT_EQ(host->GetWindowText(IDC_SEND_BOX).bytes(), line);
+        auto* box = Widget<SendBox>(IDC_SEND_BOX);
+        EXPECT_TRUE(box->InPieces());
+        EXPECT_GT(box->document()->blockCount(), 100);
+        EXPECT_TRUE(host->GetWindowText(IDC_SEND_BOX).bytes() == line);
         box->clear();
-        EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        box->insertPlainText(QString(20000, QLatin1Char('B')));
-        EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(box->InPieces());
+        EXPECT_TRUE(box->isUndoRedoEnabled());
+        QApplication::clipboard()->setText(QString(20000, QLatin1Char('B')));
+        box->paste();
+        EXPECT_TRUE(box->InPieces());
+        EXPECT_EQ(box->Text(), QString(20000, QLatin1Char('B')));
         host->SetWindowText(IDC_SEND_BOX, Text(line));
     });
     EXPECT_EQ(ReadBytes(Folder() + "digitalserial.txt"), line + "\r\n");

@@ -6,6 +6,7 @@
 
 #include "app/config_dlg.h"
 #include "app/resource.h"
+#include "qt/paragraph_pieces.h"
 #include "qt/receive_text_view.h"
 
 #include <QApplication>
@@ -207,8 +208,10 @@ TEST_F(ReceiveViewTest, CutsFallWhereALayoutOfTheWholeParagraphWrapsIt)
             SCOPED_TRACE(c.name);
             const QString alphabet = QString::fromUtf8(c.alphabet);
             for (int round = 0; round < 40; ++round) {
+                // Some longer than the stretch a layout is made of at a time.
+                const int length = round % 5 == 4 ? 3000 : 600;
                 QString paragraph;
-                while (paragraph.size() < 600) {
+                while (paragraph.size() < length) {
                     paragraph += alphabet[int(random() % alphabet.size())];
                     if (c.hex) paragraph += alphabet[int(random() % alphabet.size())] + QString(" ");
                 }
@@ -239,7 +242,7 @@ TEST_F(ReceiveViewTest, CutsFallWhereALayoutOfTheWholeParagraphWrapsIt)
                 for (QTextBlock b = first; b.isValid(); b = b.next()) {
                     doc->documentLayout()->blockBoundingRect(b);
                     ASSERT_EQ(b.layout()->lineCount(), 1) << "a piece wraps again: " << b.text().toStdString();
-                    if (b.userState() == 1) {
+                    if (ContinuesParagraph(b)) {
                         cuts.push_back(b.position() - start - int(cuts.size()) - 1); // less the breaks
                         continue;
                     }
