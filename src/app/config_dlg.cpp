@@ -159,10 +159,8 @@ void CConfigDlg::OnTimer(unsigned timerId)
     static constexpr std::array<Case, kLastTimer + 1> kCases = [] {
         std::array<Case, kLastTimer + 1> t{};
         t[1] = &CConfigDlg::OnFrameEnd;
-        for (unsigned id = 2; id <= 9; ++id)
-            t[id] = &CConfigDlg::OnLinkTimer;
-        for (const SerialRate& r : kSerialRates)
-            t[r.scanTimer] = &CConfigDlg::OnLinkTimer;
+        for (const LinkStep& s : kLinkSteps)
+            t[s.timer] = &CConfigDlg::OnLinkTimer;
         t[10] = &CConfigDlg::OnAutoSendTimer;
         t[11] = &CConfigDlg::OnShowTimer;
         for (const ChainStep& s : kReadSteps)
@@ -178,6 +176,21 @@ void CConfigDlg::OnTimer(unsigned timerId)
     }();
     if (timerId < kCases.size() && kCases[timerId] != nullptr) (this->*kCases[timerId])(timerId);
     if (timerId == kReconnectTimer) OnReconnectTimer(timerId);
+}
+
+void CConfigDlg::OnLinkTimer(unsigned id)
+{
+    RunLinkStep(*this, id);
+}
+
+void CConfigDlg::OnChainTimer(unsigned id)
+{
+    RunChainStep(*this, id);
+}
+
+void CConfigDlg::OnSettingTimer(unsigned id)
+{
+    RunResultTimer(*this, id);
 }
 
 intptr_t CConfigDlg::OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam)

@@ -16,6 +16,7 @@
 #include "radio/frames.h"
 #include "radio/procedure_context.h"
 #include "radio/procedure_outcome.h"
+#include "radio/procedures.h"
 #include "serial/com_port.h"
 #include "terminal/session_log.h"
 
@@ -61,7 +62,7 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     void RestoreFrequencies();
     // At shut-down; what it could not save, as a line of the box that tells it.
     Text SaveSendBox();
-    void SaveFrequencies(); // its failure waits for the close (m_strFreqSaveFailure)
+    void SaveFrequencies() override; // its failure waits for the close (m_strFreqSaveFailure)
 
     // --- Remembered settings (app/settings_file.cpp) ---
     void RestoreSettings(); // after the two files at start-up
@@ -88,18 +89,20 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     void OnAutoSend();
     void OnAutoSendTimer(unsigned id); // timer 10
 
-    // --- Command exchange (radio/exchange.cpp) ---
+    // --- Command exchange (app/exchange.cpp) ---
     void SendHexCommand(const char* hexText);
     void SendFrame(const uint8_t* bytes, int count) override;
     void TakeReplyText();
     int ReplyMatches(int minimum, const char* pattern);
     void LogAtTop(const Text& text) override;
-    bool ProbeAnswered();                          // either probe answer in g_strReply
-    bool PortOpenOrTell();                         // the open-port check of the radio buttons
+    bool ProbeAnswered();                              // either probe answer in g_strReply
+    bool PortOpenOrTell() override;                    // the open-port check of the radio buttons
     void SendRequest(const Request& request) override; // SendHexCommand with a catalogue entry
-    int ReplyMatches(const ReplyPattern& pattern); // with the pattern's minimum length
+    int ReplyMatches(const ReplyPattern& pattern);     // with the pattern's minimum length
+    const Text& TakeReply() override;
+    void TellUser(const Text& text) override;
 
-    // --- One radio procedure at a time (radio/procedure_lock.cpp) ---
+    // --- One radio procedure at a time (app/procedure_lock.cpp) ---
     // Begin starts the procedure's outcome; End hands it to the observer.
     void BeginRadioProcedure(Procedure procedure);
     void EndRadioProcedure(Ending ending = Ending::Completed);
@@ -111,46 +114,45 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     void NoteStep(Step step, Verdict verdict, int index = 0) override { m_outcomes.Note(step, verdict, index); }
     RadioValues& OutcomeValues() override { return m_outcomes.Values(); }
 
-    // --- The rest of the procedures' context (radio/procedure_context.h; radio/exchange.cpp) ---
-    const Text& TakeReply() override;
+    // --- The rest of the procedures' context (radio/procedure_context.h) ---
+    bool ProcedureRunning() const override { return RadioProcedureRunning(); }
+    void BeginProcedure(Procedure procedure) override { BeginRadioProcedure(procedure); }
+    void SetRadioBusy(bool busy) override { m_bRadioBusy = busy ? 1 : 0; }
+    void EndProcedure() override;
+    void AbandonProcedure(Ending ending) override;
     void ForgetReceived() override { m_strRx.Empty(); }
     void ArmTimer(unsigned id, unsigned ms) override { m_host.SetTimer(id, ms); }
     void KillTimer(unsigned id) override { m_host.KillTimer(id); }
+    bool ReopenPort(int baud) override; // at another rate (app/open_close.cpp)
+    Text WhyReopenFailed() const override;
+    int PortBaud() const override { return m_nBaud; }
+    const Text& PortHolders() const override { return m_strPortHolders; }
+    void FollowRadioRate(int baud) override; // app/open_close.cpp
+    int& LinkRetries() override { return m_nRetries; }
+    Control& ControlOf(RadioControl which) override;
+    void EnableButton(RadioControl which, bool enable) override; // kept until the procedure ends
     Control& ChannelSelector() override { return m_cboChannel; }
     Control& AirBaudSelector() override { return m_cboAirBaud; }
     Control& PortBaudSelector() override { return m_cboBaud; }
+    Control& RadioBaudSelector() override { return m_cboRadioBaud; }
     Control& FrequencyBox(int channel) override { return m_editFreq[channel - 1]; }
     Text& FrequencyText(int channel) override { return m_strFreq[channel - 1]; }
     double& FrequencyMhz(int channel) override { return m_dFreq[channel - 1]; }
-    void EnableSetButtonAfter() override { EnableRadioButton(m_btnSet, true); }
-    void EndProcedure() override;
-    void FollowRadioRate(int baud) override; // radio/setting_commands.cpp
-    void EnableRadioButton(Control& button, bool enable); // kept until the procedure ends
 
-    // --- Link establishment (radio/link.cpp): timers 2-9 ---
-    void OnLinkTimer(unsigned id);
-    bool ReopenPort(int baud); // at another rate, as the baud scan does
-    // After a failed reopen: a second line for its box when the port's name
-    // now reaches another device than the one opened first, else nothing.
-    Text WhyReopenFailed() const;
-
-    // --- Reading the settings (radio/read_settings.cpp) and programming the
-    // frequencies (radio/program_frequencies.cpp): chains of steps run by
-    // radio/step_engine.cpp from the tables of radio/procedure_steps.h ---
-    void OnReadSettings();
-    void OnSetFrequencies();
-    void OnChainTimer(unsigned id);
-
-    // --- Setting commands (radio/setting_commands.cpp): 17-27, 38-42 ---
-    void OnSwitchRadioBaud();
-    void OnSwitchChannel();
-    void OnSwitchAirBaud();
-    void OnStartTest();
-    void OnStopTest();
-    void OnDefaultFrequencies();
-    void OnSettingTimer(unsigned id);
-    // The two test buttons share one place: show and enable the one that fits.
-    void ShowTestButtons(bool testRunning);
+    // --- The radio procedures (radio/), on the dialog as their context: the
+    // buttons' entries (radio/procedures.h) and the steps of the tables
+    // (radio/procedure_steps.h, radio/result_steps.h) ---
+    void OnReadSettings() { StartRead(*this); }
+    void OnSetFrequencies() { StartProgramming(*this); }
+    void OnSwitchRadioBaud() { SwitchRadioBaud(*this); }
+    void OnSwitchChannel() { SwitchChannel(*this); }
+    void OnSwitchAirBaud() { SwitchAirBaud(*this); }
+    void OnStartTest() { StartTest(*this); }
+    void OnStopTest() { StopTest(*this); }
+    void OnDefaultFrequencies() { FillDefaultFrequencies(*this); }
+    void OnLinkTimer(unsigned id);    // timers 2-9
+    void OnChainTimer(unsigned id);   // the read and programming
+    void OnSettingTimer(unsigned id); // 17-27, 38-42
 
     // --- The receive view's menu, one table (app/view_menu.cpp) ---
     void SetupViewMenu(); // hands the entries in their present state to the host

@@ -181,6 +181,30 @@ void CConfigDlg::ShowClosedState()
     ResetTestButtons();
 }
 
+// At another rate, as link establishment's scan does.
+bool CConfigDlg::ReopenPort(int baud)
+{
+    m_comPort.RequestClose();
+    m_nBaud = baud;
+    if (m_comPort.OpenPort(&Host(), m_nPort, baud, m_cParity, m_nDataBits, m_nStopBits, m_dwCommEvents,
+                           kWriteBufferSize) != 1)
+        return false;
+    m_comPort.StartMonitor();
+    return true;
+}
+
+// The radio listens at its new rate once it has acknowledged: the port goes
+// there too, so the port baud selector and the line agree. A port that cannot
+// be opened again is closed the way the open/close button closes it.
+void CConfigDlg::FollowRadioRate(int baud)
+{
+    if (m_nBaud == baud) return;
+    if (ReopenPort(baud)) return;
+    const Text why = WhyReopenFailed();
+    OnOpenClose();
+    Host().MessageBox(Ui("此串口不可用") + why);
+}
+
 // The port a name means: "COMn" in any case (also as \\.\COMn), else the
 // listed port whose device the path reaches; 0 for none.
 int CConfigDlg::PortNumberNamed(const std::string& name)

@@ -122,7 +122,7 @@ void ProgramChannel(ProcedureContext& context, int k)
 
 void EnableSetButton(ProcedureContext& context)
 {
-    context.EnableSetButtonAfter();
+    context.EnableButton(RadioControl::Set, true);
 }
 
 } // namespace chain

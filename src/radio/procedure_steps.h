@@ -5,18 +5,21 @@
 // logs the outcome, sends its own request and arms the next step with the
 // reply window, emptying what arrived before the send. A chain is a table of
 // such steps run by one engine (RunChainStep, radio/step_engine.cpp) on the
-// procedures' context (radio/procedure_context.h); link establishment,
-// which branches on what it finds, is written out in radio/link.cpp with the
-// same timings, and each setting command is one result step of the table in
-// radio/setting_commands.cpp.
+// procedures' context (radio/procedure_context.h). Link establishment,
+// which branches on what it finds, is a table of steps with a branch for a
+// reply found, one for a reply missed and one for the retry budget spent
+// (kLinkSteps, run by RunLinkStep), and each setting command is one result
+// step of the table in radio/result_steps.h.
 //
 // Tests take their times from here: a procedure's duration is computed from
 // its table, so a step added to a chain moves every time that follows it.
 #pragma once
 
 #include "radio/frames.h"
+#include "radio/procedure_outcome.h"
 #include "radio/serial_rates.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +36,7 @@ inline constexpr int kLinkRetryBudget = 3;     // scans, then link-check attempt
 // --- Timer ids that other code arms or names ---
 inline constexpr unsigned kLinkStartTimer = 2;  // reopen at the first rate and probe
 inline constexpr unsigned kLinkCheckTimer = 6;  // first step of a link-check attempt
+inline constexpr unsigned kLinkJudgeTimer = 9;  // judges a link-check attempt
 inline constexpr unsigned kReadStartTimer = 13; // the read's first step
 inline constexpr unsigned kReadBackTimer = 16;  // judges the frequencies: also programming's read-back
 inline constexpr unsigned kProgramStartTimer = 28;
@@ -155,21 +159,178 @@ constexpr int64_t ProgramStepAt(unsigned timer)
     return kFirstStepDelay + ChainTimeBetween(kProgramStartTimer, timer);
 }
 
+// --- Link establishment: the rate scan, then the link check ---
+//
+// A link step kills its timer and, if it judges anything, takes the window
+// and judges it; then it takes one branch: found (always, for a step that
+// judges nothing), missed, or, where a miss spends the retry budget and that
+// was the last of it, spent. A branch logs its text, notes the judgement,
+// may refill the budget or end the procedure, may reopen the port at a rate
+// of the rate table (setting the busy flag and dropping what arrived), sends
+// its request, may drop what arrived, and arms the next step with its delay.
+
+// What a link step looks for in the window before it.
+enum class LinkJudge {
+    None,         // nothing: the window is left for a later step
+    Dropped,      // the window is taken and not evaluated
+    ProbeAnswer,  // either answer of the probe
+    Acknowledged, // the acknowledgement
+};
+
+// How the procedure ends in a branch.
+enum class LinkEnd {
+    None,   // it goes on
+    Up,     // the radio buttons and the terminal check boxes are enabled
+    Failed, // the port stays usable as a plain terminal only
+};
+
+struct LinkBranch {
+    const char* log = nullptr; // logged at the top first (nullptr: nothing)
+    bool namesHolders = false; // a line naming the programs that share the port goes below it
+    bool refills = false;      // the retry budget is full again
+    LinkEnd ends = LinkEnd::None;
+    int opens = -1;                   // the rate row the port is reopened at (-1: it stays)
+    const Request* request = nullptr; // sent
+    bool forgets = false;             // what arrived is dropped, after the send
+    unsigned next = 0;                // armed with delay
+    unsigned delay = 0;
+};
+
+struct LinkStep {
+    unsigned timer;
+    LinkJudge judge;
+    Step step;        // what a found or spent branch notes
+    int rate;         // the scan's rate row at this step (-1: not a scan step)
+    LinkBranch found; // a found reply selects the rate and notes the port's rate as the radio's
+    LinkBranch missed;
+    bool spends; // a miss spends one of the budget; the last one takes spent
+    LinkBranch spent;
+};
+
+// Reopens at rate row `rate` and probes; the rate's scan step judges the answer.
+constexpr LinkBranch ProbeAt(size_t rate)
+{
+    return {.opens = static_cast<int>(rate),
+            .request = &request::kProbe,
+            .next = kSerialRates[rate].scanTimer,
+            .delay = kReplyWindow};
+}
+
+// The probe at a rate: found, the link check follows; missed, the next rate
+// is probed; at the last rate a miss scans again, until the budget is spent
+// and the link check is tried at that rate all the same.
+constexpr LinkStep ScanStep(size_t rate)
+{
+    const bool last = rate + 1 == kSerialRates.size();
+    LinkStep s{.timer = kSerialRates[rate].scanTimer,
+               .judge = LinkJudge::ProbeAnswer,
+               .step = Step::RateScan,
+               .rate = static_cast<int>(rate),
+               .found = {.log = kSerialRates[rate].found,
+                         .refills = true,
+                         .forgets = last,
+                         .next = kLinkCheckTimer,
+                         .delay = kLinkNextStepDelay},
+               .missed = {},
+               .spends = last,
+               .spent = {}};
+    if (!last) {
+        s.missed = ProbeAt(rate + 1);
+        return s;
+    }
+    s.missed = {.forgets = true, .next = kLinkStartTimer, .delay = kNextScanDelay};
+    s.spent = {.log = "检测波特率失败\r\n",
+               .namesHolders = true,
+               .refills = true,
+               .forgets = true,
+               .next = kLinkCheckTimer,
+               .delay = kLinkNextStepDelay};
+    return s;
+}
+
+// Timer 2, one scan step per rate (in the table's order), then one link-check
+// attempt: the fixed frame, the probe (whatever answered the frame dropped),
+// the link check (the probe's answer taken and not evaluated), and only the
+// acknowledgement decides.
+inline constexpr auto kLinkSteps = [] {
+    std::array<LinkStep, kSerialRates.size() + 5> t{};
+    size_t n = 0;
+    t[n++] = {kLinkStartTimer, LinkJudge::None, Step::RateScan, -1, ProbeAt(0), {}, false, {}};
+    for (size_t rate = 0; rate < kSerialRates.size(); ++rate)
+        t[n++] = ScanStep(rate);
+    t[n++] = {kLinkCheckTimer, LinkJudge::None, Step::LinkCheck, -1,
+              {.request = &request::kFixedFrame, .next = 7, .delay = kReplyWindow}, {}, false, {}};
+    t[n++] = {7, LinkJudge::None, Step::LinkCheck, -1,
+              {.request = &request::kProbe, .forgets = true, .next = 8, .delay = kReplyWindow}, {}, false, {}};
+    t[n++] = {8, LinkJudge::Dropped, Step::LinkCheck, -1,
+              {.request = &request::kLinkCheck, .forgets = true, .next = kLinkJudgeTimer, .delay = kReplyWindow},
+              {}, false, {}};
+    t[n++] = {kLinkJudgeTimer,
+              LinkJudge::Acknowledged,
+              Step::LinkCheck,
+              -1,
+              {.log = "电台连通\r\n", .ends = LinkEnd::Up},
+              {.next = kLinkCheckTimer, .delay = kLinkNextStepDelay},
+              true,
+              {.log = "电台连接失败\r\n", .ends = LinkEnd::Failed}};
+    return t;
+}();
+
+// How the link's end leaves the controls (radio/link.cpp).
+namespace link_end
+{
+void ShowLinkUp(ProcedureContext& context);
+void ShowLinkFailed(ProcedureContext& context);
+} // namespace link_end
+
+// Runs the link step of timer id (nothing for an id the link has not).
+void RunLinkStep(ProcedureContext& context, unsigned id);
+
+// The link step with this timer; one with timer 0 for none.
+constexpr LinkStep LinkStepOf(unsigned timer)
+{
+    for (const LinkStep& s : kLinkSteps)
+        if (s.timer == timer) return s;
+    return {};
+}
+
+// When the step with timer `until` runs for the nth time (from 0), in ms
+// after the click on the open button, with a radio that answers the probe at
+// rate row `answersAt` only and acknowledges the link check (-1: a radio that
+// answers nothing); -1 when the procedure ends before. The budget is spent
+// as the engine spends it.
+constexpr int64_t LinkStepAt(unsigned until, int answersAt, int nth = 0)
+{
+    int64_t t = kLinkStartDelay;
+    int retries = kLinkRetryBudget;
+    for (unsigned timer = kLinkStartTimer; timer != 0 && LinkStepOf(timer).timer == timer;) {
+        const LinkStep s = LinkStepOf(timer);
+        if (s.timer == until && nth-- == 0) return t;
+        const bool found = s.judge == LinkJudge::None || s.judge == LinkJudge::Dropped ||
+                           (s.judge == LinkJudge::ProbeAnswer ? s.rate == answersAt : answersAt >= 0);
+        const LinkBranch b = found ? s.found : !s.spends || --retries != 0 ? s.missed : s.spent;
+        if (b.refills) retries = kLinkRetryBudget;
+        if (b.ends != LinkEnd::None || b.next == 0) break;
+        t += b.delay;
+        timer = b.next;
+    }
+    return -1;
+}
+
 // Link establishment, in ms after the click on the open button.
 // One scan probes every rate, a reply window each; one link-check attempt
 // sends three frames a reply window apart and is judged a window after the last.
-inline constexpr int64_t kScanDuration = static_cast<int64_t>(kSerialRates.size()) * kReplyWindow;
-inline constexpr int64_t kLinkCheckDuration = 3 * kReplyWindow;
+inline constexpr unsigned kLastScanTimer = kSerialRates.back().scanTimer;
+inline constexpr int64_t kScanDuration = LinkStepAt(kLastScanTimer, -1) - kLinkStartDelay;
+inline constexpr int64_t kLinkCheckDuration = LinkStepAt(kLinkJudgeTimer, 0) - LinkStepAt(kLinkCheckTimer, 0);
 // The probe at rate row `rate` of the first scan is judged.
 constexpr int64_t LinkFoundAt(size_t rate)
 {
-    return kLinkStartDelay + static_cast<int64_t>(rate + 1) * kReplyWindow;
+    return LinkStepAt(kSerialRates[rate].scanTimer, static_cast<int>(rate));
 }
 inline constexpr int64_t kLinkFoundAtFirstRate = LinkFoundAt(0);
 // Found at the first rate: the link is up once its first attempt is judged.
-inline constexpr int64_t kLinkUpAtFirstRate = kLinkFoundAtFirstRate + kLinkNextStepDelay + kLinkCheckDuration;
+inline constexpr int64_t kLinkUpAtFirstRate = LinkStepAt(kLinkJudgeTimer, 0);
 // With no answer at all: the last scan ends, then the last attempt is judged.
-inline constexpr int64_t kLinkScanGivesUpAt =
-    kLinkStartDelay + kScanDuration + (kLinkRetryBudget - 1) * (kNextScanDelay + kScanDuration);
-inline constexpr int64_t kLinkGivesUpAt =
-    kLinkScanGivesUpAt + kLinkRetryBudget * (kLinkNextStepDelay + kLinkCheckDuration);
+inline constexpr int64_t kLinkScanGivesUpAt = LinkStepAt(kLastScanTimer, -1, kLinkRetryBudget - 1);
+inline constexpr int64_t kLinkGivesUpAt = LinkStepAt(kLinkJudgeTimer, -1, kLinkRetryBudget - 1);

@@ -2,19 +2,15 @@
 // reads the probe, the current channel, the eight channel frequencies and the
 // air baud rate, each on its own so that one failure does not stop the later
 // reads. Its last two steps are also the read-back after programming.
-#include "app/config_dlg.h"
+#include "radio/procedure_context.h"
 #include "radio/procedure_steps.h"
+#include "radio/procedures.h"
 
-void CConfigDlg::OnReadSettings()
+void StartRead(ProcedureContext& context)
 {
-    if (RadioProcedureRunning()) return;
-    if (!PortOpenOrTell()) return;
-    BeginRadioProcedure(Procedure::Read);
-    m_bRadioBusy = 1;
-    Host().SetTimer(kReadStartTimer, kFirstStepDelay);
-}
-
-void CConfigDlg::OnChainTimer(unsigned id)
-{
-    RunChainStep(*this, id);
+    if (context.ProcedureRunning()) return;
+    if (!context.PortOpenOrTell()) return;
+    context.BeginProcedure(Procedure::Read);
+    context.SetRadioBusy(true);
+    context.ArmTimer(kReadStartTimer, kFirstStepDelay);
 }

@@ -2,11 +2,10 @@
 // its current channel (1033, timers 20-27), its air baud rate (1042, timers
 // 38, 39), the test working mode (1045 with timers 40, 41; 1047 with timer
 // 42) and the default frequencies (1048). Each sends one catalogued request
-// and judges the acknowledgement in a one-shot step.
-#include "app/config_dlg.h"
+// and judges the acknowledgement in a one-shot step (radio/result_steps.h).
+#include "radio/procedure_context.h"
+#include "radio/procedures.h"
 #include "radio/result_steps.h"
-
-#include <string>
 
 namespace
 {
@@ -16,19 +15,19 @@ constexpr const char* kDefaultFrequencies[8] = {
 };
 
 // The common start of every sending handler; false when it must end here.
-bool BeginSend(CConfigDlg& dlg)
+bool BeginSend(ProcedureContext& context)
 {
-    if (dlg.RadioProcedureRunning()) return false;
-    if (!dlg.PortOpenOrTell()) return false;
-    dlg.m_strRx.Empty();
+    if (context.ProcedureRunning()) return false;
+    if (!context.PortOpenOrTell()) return false;
+    context.ForgetReceived();
     return true;
 }
 
-void Send(CConfigDlg& dlg, const Request& request, Procedure procedure)
+void Send(ProcedureContext& context, const Request& request, Procedure procedure)
 {
-    dlg.BeginRadioProcedure(procedure);
-    dlg.m_bRadioBusy = 1;
-    dlg.SendRequest(request);
+    context.BeginProcedure(procedure);
+    context.SetRadioBusy(true);
+    context.SendRequest(request);
 }
 
 // A switch acts only on an entry of its table; with none selected it ends
@@ -43,88 +42,71 @@ const Row* Selected(const Control& selector, const std::array<Row, N>& table, in
 
 } // namespace
 
-void CConfigDlg::OnSwitchRadioBaud()
+void SwitchRadioBaud(ProcedureContext& context)
 {
-    if (!BeginSend(*this)) return;
+    if (!BeginSend(context)) return;
     int index = 0;
-    const SerialRate* rate = Selected(m_cboRadioBaud, kSerialRates, index);
+    const SerialRate* rate = Selected(context.RadioBaudSelector(), kSerialRates, index);
     if (rate == nullptr) return;
-    Send(*this, rate->switchRequest, Procedure::SwitchRadioBaud);
-    Host().SetTimer(rate->switchTimer, kReplyWindow);
+    Send(context, rate->switchRequest, Procedure::SwitchRadioBaud);
+    context.ArmTimer(rate->switchTimer, kReplyWindow);
 }
 
-void CConfigDlg::OnSwitchChannel()
+void SwitchChannel(ProcedureContext& context)
 {
-    if (!BeginSend(*this)) return;
+    if (!BeginSend(context)) return;
     int index = 0;
-    const Request* request = Selected(m_cboChannel, request::kSwitchChannel, index);
+    const Request* request = Selected(context.ChannelSelector(), request::kSwitchChannel, index);
     if (request == nullptr) return;
-    Send(*this, *request, Procedure::SwitchChannel);
+    Send(context, *request, Procedure::SwitchChannel);
     const ResultStep* result = NthResult(Step::SwitchChannel, index);
-    Host().SetTimer(result->timer, result->window);
+    context.ArmTimer(result->timer, result->window);
 }
 
-void CConfigDlg::OnSwitchAirBaud()
+void SwitchAirBaud(ProcedureContext& context)
 {
-    if (!BeginSend(*this)) return;
+    if (!BeginSend(context)) return;
     int index = 0;
-    const Request* request = Selected(m_cboAirBaud, request::kSetAirBaud, index);
+    const Request* request = Selected(context.AirBaudSelector(), request::kSetAirBaud, index);
     if (request == nullptr) return;
-    Send(*this, *request, Procedure::SwitchAirBaud);
-    m_cboRadioBaud.SetCurSel(0);
+    Send(context, *request, Procedure::SwitchAirBaud);
+    context.RadioBaudSelector().SetCurSel(0);
     const ResultStep* result = NthResult(Step::SetAirBaud, index);
-    Host().SetTimer(result->timer, result->window);
+    context.ArmTimer(result->timer, result->window);
 }
 
 // The two test buttons swap at the press, whatever the radio answers.
-void CConfigDlg::OnStartTest()
+void StartTest(ProcedureContext& context)
 {
-    if (!BeginSend(*this)) return;
-    Send(*this, request::kStartTest1, Procedure::StartTest);
-    m_cboRadioBaud.SetCurSel(0);
-    ShowTestButtons(true);
-    Host().SetTimer(kStartTestTimer, kReplyWindow);
+    if (!BeginSend(context)) return;
+    Send(context, request::kStartTest1, Procedure::StartTest);
+    context.RadioBaudSelector().SetCurSel(0);
+    ShowTestButtons(context, true);
+    context.ArmTimer(kStartTestTimer, kReplyWindow);
 }
 
-void CConfigDlg::OnStopTest()
+void StopTest(ProcedureContext& context)
 {
-    if (!BeginSend(*this)) return;
-    Send(*this, request::kStopTest, Procedure::StopTest);
-    m_cboRadioBaud.SetCurSel(0);
-    ShowTestButtons(false);
-    Host().SetTimer(NthResult(Step::StopTest, 0)->timer, kReplyWindow);
+    if (!BeginSend(context)) return;
+    Send(context, request::kStopTest, Procedure::StopTest);
+    context.RadioBaudSelector().SetCurSel(0);
+    ShowTestButtons(context, false);
+    context.ArmTimer(NthResult(Step::StopTest, 0)->timer, kReplyWindow);
 }
 
 // At a press the swap is shown at once, and the shown button works once the
 // test command's procedure has ended.
-void CConfigDlg::ShowTestButtons(bool testRunning)
+void ShowTestButtons(ProcedureContext& context, bool testRunning)
 {
-    EnableRadioButton(m_btnStartTest, !testRunning);
-    m_btnStartTest.ShowWindow(!testRunning);
-    EnableRadioButton(m_btnStopTest, testRunning);
-    m_btnStopTest.ShowWindow(testRunning);
+    context.EnableButton(RadioControl::StartTest, !testRunning);
+    context.ControlOf(RadioControl::StartTest).ShowWindow(!testRunning);
+    context.EnableButton(RadioControl::StopTest, testRunning);
+    context.ControlOf(RadioControl::StopTest).ShowWindow(testRunning);
 }
 
 // Only the boxes change: the set button takes them when it is pressed.
-void CConfigDlg::OnDefaultFrequencies()
+void FillDefaultFrequencies(ProcedureContext& context)
 {
-    for (int k = 0; k < 8; ++k)
-        m_editFreq[k].SetWindowText(Text(kDefaultFrequencies[k]));
-}
-
-// The radio listens at its new rate once it has acknowledged: the port goes
-// there too, so the port baud selector and the line agree. A port that cannot
-// be opened again is closed the way the open/close button closes it.
-void CConfigDlg::FollowRadioRate(int baud)
-{
-    if (m_nBaud == baud) return;
-    if (ReopenPort(baud)) return;
-    const Text why = WhyReopenFailed();
-    OnOpenClose();
-    Host().MessageBox(Ui("此串口不可用") + why);
-}
-
-void CConfigDlg::OnSettingTimer(unsigned id)
-{
-    RunResultTimer(*this, id);
+    for (int k = 1; k <= 8; ++k)
+        context.FrequencyBox(k).SetWindowText(Text(kDefaultFrequencies[k - 1]));
 }

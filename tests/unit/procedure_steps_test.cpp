@@ -1,5 +1,6 @@
 // The steps are well formed: each timer is one step's, within the dialog's
-// timers, and each chain runs from its first step to an end.
+// timers, each chain runs from its first step to an end, and each branch of
+// the link goes on within the link.
 #include "app/resource.h"
 #include "radio/procedure_steps.h"
 #include "radio/result_steps.h"
@@ -28,7 +29,16 @@ TEST(ProcedureSteps, EveryChainReachesItsEndThroughStepsOfItsOwn)
     // The other steps' timers are their own too.
     std::vector<unsigned> others = {kStartTestTimer};
     for (const SerialRate& r : kSerialRates)
-        others.insert(others.end(), {r.scanTimer, r.switchTimer});
+        others.push_back(r.switchTimer);
+    for (const LinkStep& s : kLinkSteps) {
+        others.push_back(s.timer);
+        // Each branch goes on to a step of the link, or ends it.
+        for (const LinkBranch& b : {s.found, s.missed, s.spent}) {
+            EXPECT_TRUE(b.next == 0 || LinkStepOf(b.next).timer == b.next) << s.timer;
+            EXPECT_TRUE(b.opens < static_cast<int>(kSerialRates.size())) << s.timer;
+        }
+        EXPECT_TRUE(s.found.next != 0 || s.found.ends != LinkEnd::None) << s.timer;
+    }
     for (const ResultStep& r : kResults)
         others.push_back(r.timer);
     for (unsigned t : others) {

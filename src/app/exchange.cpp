@@ -1,6 +1,7 @@
-// The command exchange every radio procedure is built from: send a frame and
-// count it, take what arrived during the reply window, look for the reply
-// pattern in it, and log the outcome at the top of the receive view.
+// The command exchange every radio procedure is built from, as the dialog
+// gives it to the procedures' context: send a frame and count it, take what
+// arrived during the reply window, look for the reply pattern in it, and log
+// the outcome at the top of the receive view.
 #include "app/config_dlg.h"
 #include "radio/reply_judging.h"
 #include "platform/hex_codec.h"
@@ -75,6 +76,11 @@ void CConfigDlg::LogAtTop(const Text& text)
 {
     m_viewRx.InsertAtStart(text);
     LogViewLine(text);
+}
+
+void CConfigDlg::TellUser(const Text& text)
+{
+    Host().MessageBox(text);
 }
 
 bool CConfigDlg::PortOpenOrTell()
