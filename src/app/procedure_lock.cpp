@@ -7,6 +7,8 @@
 // disabled, and a click that still arrives does nothing.
 #include "app/config_dlg.h"
 
+#include <iterator>
+
 void CConfigDlg::BeginRadioProcedure(Procedure procedure)
 {
     if (!m_radioLock.Running()) m_outcomes.Begin(procedure);
@@ -45,29 +47,13 @@ void CConfigDlg::EnableButton(RadioControl which, bool enable)
 
 Control& CConfigDlg::ControlOf(RadioControl which)
 {
-    switch (which) {
-    case RadioControl::Read:
-        return m_btnRead;
-    case RadioControl::Set:
-        return m_btnSet;
-    case RadioControl::SwitchRadioBaud:
-        return m_btnSwitchRadioBaud;
-    case RadioControl::SwitchChannel:
-        return m_btnSwitchChannel;
-    case RadioControl::SwitchAirBaud:
-        return m_btnSwitchAirBaud;
-    case RadioControl::StartTest:
-        return m_btnStartTest;
-    case RadioControl::StopTest:
-        return m_btnStopTest;
-    case RadioControl::TextDisplay:
-        return m_chkTextDisplay;
-    case RadioControl::TextSend:
-        return m_chkTextSend;
-    case RadioControl::AutoSend:
-        return m_chkAutoSend;
-    case RadioControl::FrameBreak:
-        return m_chkFrameBreak;
-    }
-    return m_chkFrameBreak; // no other value
+    // In the order of RadioControl.
+    static constexpr Control CConfigDlg::*kControls[] = {
+        &CConfigDlg::m_btnRead,          &CConfigDlg::m_btnSet,           &CConfigDlg::m_btnSwitchRadioBaud,
+        &CConfigDlg::m_btnSwitchChannel, &CConfigDlg::m_btnSwitchAirBaud, &CConfigDlg::m_btnStartTest,
+        &CConfigDlg::m_btnStopTest,      &CConfigDlg::m_chkTextDisplay,   &CConfigDlg::m_chkTextSend,
+        &CConfigDlg::m_chkAutoSend,      &CConfigDlg::m_chkFrameBreak,
+    };
+    static_assert(std::size(kControls) == static_cast<size_t>(RadioControl::FrameBreak) + 1);
+    return this->*kControls[static_cast<size_t>(which)];
 }
