@@ -175,6 +175,7 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     void OnToggleFrameTimes();
     void NoteReceivedByte(uint8_t byte); // before the byte is rendered
     void NoteFrameEnd();                 // timer 1
+    void LogReceivedByte(uint8_t byte);
     void LogSentFrame(const uint8_t* bytes, int count);
     void LogViewLine(const Text& text);
     void ReportLogFailure();
@@ -265,7 +266,7 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     bool m_bFrameRunning = false;
     int64_t m_nFrameStartMs = 0;
     MonotonicTime m_tFrameEnds{}; // the running frame's end, unless a byte comes first
-    std::vector<uint8_t> m_rxFrame; // the running frame's bytes, while logging
+    bool m_bFrameLogged = false;    // the log has had a byte of the running frame
     bool m_bViewMidLine = false;    // the view's text does not end in a line break
     // Where the prompts of 保存接收区 and of the session log start: the
     // folder each last saved in (file system bytes; remembered in settings.ini).

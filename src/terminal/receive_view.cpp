@@ -96,6 +96,8 @@ void CConfigDlg::ShowRunningFrame()
     m_strRx = m_strRx.Mid(ready);
     m_bFrameShown = true;
     ShowCounter(m_lblRxBytes, m_nRxBytes);
+    // The log of a running frame lags the view no more than this.
+    if (m_sessionLog.Active() && !m_sessionLog.Flush()) ReportLogFailure();
 }
 
 // The auto-clear rule, before a frame or a piece of one goes in: so

@@ -10,6 +10,13 @@
 // of its insertion. The gap is the time since the entry before (+0ms for the
 // first). Frames are hex whatever the view shows, so the file holds the bytes
 // exactly.
+//
+// A received frame is written as its bytes come, so an endless stream needs
+// no more memory than a few KiB: its line starts with the first byte and ends
+// with the frame. What is written waits in memory until 4 KiB have gathered,
+// the frame ends or Flush() is called. An entry that comes while a frame is
+// being received ends that frame's line; the frame's further bytes go on in
+// an RX line of their own, timed by its first byte.
 #pragma once
 
 #include "platform/log_file.h"
@@ -50,10 +57,22 @@ class SessionLog
     bool Line(int64_t atMs, const Text& cp936);
     const Text& Failure() const { return m_failure; }
 
+    // The frame being received, a byte at a time: a line is open from its
+    // first byte (ReceivedLineOpen) until EndReceived.
+    bool ReceivedLineOpen() const { return m_receivedOpen; }
+    bool StartReceived(int64_t atMs);
+    bool ReceivedByte(uint8_t byte);
+    bool EndReceived();
+    // Writes what waits in memory.
+    bool Flush();
+
   private:
     bool Write(int64_t atMs, LogEntry kind, std::string_view payload);
+    void Begin(int64_t atMs, LogEntry kind);
 
     LogFile m_file;
     std::optional<int64_t> m_lastAt;
     Text m_failure; // CP936
+    std::string m_pending; // written, not yet in the file
+    bool m_receivedOpen = false;
 };

@@ -51,7 +51,6 @@ std::optional<std::string> CConfigDlg::AskForTextFile(const Text& caption, const
 // A write that failed stopped the log: told once, and the menu offers to start again.
 void CConfigDlg::ReportLogFailure()
 {
-    m_rxFrame.clear();
     SetupViewMenu();
     Host().MessageBox(Ui("写入会话记录失败，已停止记录：") + m_sessionLog.Failure());
 }
@@ -76,15 +75,12 @@ void CConfigDlg::OnStartLog()
     if (!path) return;
     Text why;
     if (!m_sessionLog.Start(*path, why)) Host().MessageBox(Ui("无法创建记录文件：") + why);
-    // A frame already running is logged from its next byte on, not in half.
-    m_rxFrame.clear();
     SetupViewMenu();
 }
 
 void CConfigDlg::OnStopLog()
 {
     m_sessionLog.Stop();
-    m_rxFrame.clear();
     SetupViewMenu();
 }
 
@@ -107,17 +103,26 @@ void CConfigDlg::NoteReceivedByte(uint8_t byte)
             m_strRx += "] ";
         }
     }
-    if (m_sessionLog.Active()) m_rxFrame.push_back(byte);
+    if (m_sessionLog.Active()) LogReceivedByte(byte);
+}
+
+// The frame's line starts with the first byte the log sees (a frame already
+// running when the log starts keeps its own time); after an entry that came
+// in between, the rest goes on in a line timed by its own first byte.
+void CConfigDlg::LogReceivedByte(uint8_t byte)
+{
+    bool written = true;
+    if (!m_sessionLog.ReceivedLineOpen())
+        written = m_sessionLog.StartReceived(m_bFrameLogged ? Host().WallClockMs() : m_nFrameStartMs);
+    m_bFrameLogged = true;
+    if (!written || !m_sessionLog.ReceivedByte(byte)) ReportLogFailure();
 }
 
 void CConfigDlg::NoteFrameEnd()
 {
     m_bFrameRunning = false;
-    if (m_rxFrame.empty()) return;
-    const bool written = !m_sessionLog.Active() || m_sessionLog.Frame(m_nFrameStartMs, LogEntry::Received,
-                                                                      m_rxFrame.data(), m_rxFrame.size());
-    m_rxFrame.clear();
-    if (!written) ReportLogFailure();
+    m_bFrameLogged = false;
+    if (m_sessionLog.Active() && !m_sessionLog.EndReceived()) ReportLogFailure();
 }
 
 void CConfigDlg::LogSentFrame(const uint8_t* bytes, int count)

@@ -128,6 +128,35 @@ TEST_F(SessionTools, TerminalFramesAreLoggedWithTheirGaps)
     EXPECT_EQ(Label(IDC_TX_BYTES), "5");
 }
 
+// A frame that runs on is in the file as it comes (by the time the view shows
+// it), not held until it ends; something sent meanwhile ends its line and the
+// frame goes on in a line of its own; stopping the log mid-frame leaves the
+// file ending in a whole line.
+TEST_F(SessionTools, RunningFrameIsWrittenAsItComes)
+{
+    const int64_t t0 = host.Now();
+    host.AnswerSaveFileName(Path("stream.log"));
+    ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_START_LOG));
+    for (int i = 0; i < 5; ++i) {
+        PeerSends(Bytes("A"));
+        host.Advance(30);
+    }
+    const auto at = [&](int64_t ms) { return LocalDateTimeText(VirtualHost::WallClockAtStart() + t0 + ms); };
+    EXPECT_EQ(FileText(Path("stream.log")), at(0) + " +0ms RX 41 41 41 41 41");
+
+    SetBox(IDC_TEXT_SEND, 1);
+    host.Type(IDC_SEND_BOX, "Hi");
+    host.Click(IDC_SEND);
+    host.Advance(10);
+    PeerSends(Bytes("B"));
+    host.Advance(10);
+    ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_STOP_LOG));
+    EXPECT_EQ(FileText(Path("stream.log")), at(0) + " +0ms RX 41 41 41 41 41\r\n" + at(150) +
+                                                " +150ms TX 48 69\r\n" + at(160) + " +10ms RX 42\r\n");
+    host.Advance(100);
+    EXPECT_EQ(Label(IDC_RX_FRAMES), "1");
+}
+
 #ifndef _WIN32
 // A write that fails stops the log and is told once; the menu offers a new
 // log. The disk fills up here through the file size limit.
