@@ -43,6 +43,14 @@ class HeldBytes
         return count;
     }
 
+    // The reads appended since Size() was `from` all came at `arrival`.
+    void RestampNewest(size_t from, MonotonicTime arrival)
+    {
+        const size_t start = m_head + from;
+        for (size_t i = m_reads.size(); i > m_read && m_reads[i - 1].end > start; --i)
+            m_reads[i - 1].arrival = arrival;
+    }
+
   private:
     struct Read {
         size_t end; // offset in m_bytes just past this read's bytes

@@ -97,6 +97,15 @@ bool FailLine(LineErrorCode code)
     return false;
 }
 
+std::chrono::nanoseconds CharacterTime(const LineState& state)
+{
+    // In half bits, for 1.5 stop bits.
+    const int stopHalves = state.stopBits == StopBits::One ? 2 : state.stopBits == StopBits::OneAndHalf ? 3 : 4;
+    const int halves = 2 * (1 + state.dataBits + (state.parity == 'N' ? 0 : 1)) + stopHalves;
+    const int64_t baud = state.baud > 0 ? state.baud : 9600;
+    return std::chrono::nanoseconds(int64_t{500000000} * halves / baud);
+}
+
 bool BuildLineState(const char* settings, LineState& state)
 {
     if (settings == nullptr) return FailLine(LineErrorCode::InvalidArgument);

@@ -13,6 +13,7 @@
 #include "platform/port_names.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -123,6 +124,9 @@ struct LineState {
     bool rtsEnable = false; // RTS raised while the line is open
 };
 
+// How long one character takes on the wire: start bit, data, parity, stop bits.
+std::chrono::nanoseconds CharacterTime(const LineState& state);
+
 // Applies a settings text such as "baud=9600 parity=N data=8 stop=1" to state.
 // Keys may come in any order and be left out; parity letters are case-blind;
 // stop is 1, 1.5 or 2. False for anything else, with LastLineError() set and
@@ -190,11 +194,15 @@ class SerialLine
     // a port that is being closed does not wait for a peer that never reads.
     virtual bool Write(const uint8_t* bytes, size_t count, const LineEvent* abandon) = 0;
 
-    // Lets received bytes gather until `until` before Wait reports them: they
-    // are still read (and stamped) as they come, only reported later. A stop
-    // or write request, a full read's worth of bytes or the device going
-    // away ends the hold at once (bytes that have come are then reported
-    // before the write request). Lines that cost nothing per wake-up ignore it.
+    // Lets received bytes gather until `until` before Wait reports them. A
+    // line whose every wake-up costs (posix) then looks at the device every
+    // few milliseconds instead of waking for each chunk, and stamps what it
+    // finds as having come at the line's speed after the read before (never
+    // later than the look). A look that finds nothing ends the hold: a pause
+    // has begun, and what was read is reported at once. A stop or write
+    // request, a full read's worth of bytes or the device going away also end
+    // it (bytes that have come are then reported before the write request).
+    // Lines that cost nothing per wake-up ignore it.
     virtual void HoldInput(MonotonicTime until) { (void)until; }
     // Starts a wait for a line event. Fails (gone) while the device is gone.
     virtual bool ArmEventWait() = 0;

@@ -20,15 +20,16 @@ constexpr size_t kBatchBytes = 4096;
 // reads as it comes) for as long as that lasts at a serial line's speed.
 constexpr size_t kBatchesAhead = 16;
 // While bytes keep coming, the next hand-over waits until this long after the
-// last byte handed over arrived: a steady stream then wakes the GUI thread a
-// few dozen times a second, not once for every chunk the driver passes on.
-// The line still reads (and stamps) each chunk as it comes, and the dialog
-// judges a pause by those stamps, so holding moves no frame's end. It must
-// stay well under the 50 ms that end a frame: the bytes must reach the dialog
-// before its timer for the frame's end is due, busy as the GUI thread may be.
-// The first byte after a quiet spell goes at once. A wake-up that brings more
-// than a trickle is not held: a flood is read as fast as it comes, in full
-// batches.
+// last byte handed over arrived (at the line's next look, up to 10 ms later):
+// a steady stream then wakes the GUI thread a few dozen times a second, not
+// once for every chunk the driver passes on. The line still stamps what it
+// reads with when it came, and the dialog judges a pause by those stamps, so
+// holding moves no frame's end. It must stay well under the 50 ms that end a
+// frame: the bytes must reach the dialog before its timer for the frame's end
+// is due, busy as the GUI thread may be. The first byte after a quiet spell
+// goes at once, and so does what came before a pause. A wake-up that brings
+// more than a trickle is not held: a flood is read as fast as it comes, in
+// full batches.
 constexpr auto kStreamHandOver = std::chrono::milliseconds(25);
 constexpr size_t kTrickleBytes = 512;
 

@@ -31,6 +31,10 @@ namespace
 
 constexpr size_t kBulkRead = 4096;
 constexpr uint32_t kKnownEventBits = 0x1FFF;
+// While input is held, the device is looked at this often instead of being
+// watched: a steady stream then wakes the thread a hundred times a second,
+// not once for every chunk the driver passes on.
+constexpr auto kLookEvery = std::chrono::milliseconds(10);
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,6 +83,14 @@ int MsLeft(const Clock::time_point* deadline)
 {
     if (deadline == nullptr) return -1;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// The time left until t for poll(), rounded up so the wait does not end
+// just before it.
+int MsLeftRoundedUp(Clock::time_point t)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -138,6 +150,7 @@ class PosixSerialLine final : public SerialLine
         if (Retry([&] { return m_os.tcgetattr(m_fd, &actual); }) < 0) return FailErrno(errno);
         if (!SameLineSettings(wanted, actual)) return FailLine(LineErrorCode::InvalidArgument);
         if (!SetRts(state.rtsEnable)) return false;
+        m_characterTime = CharacterTime(state);
         m_eventChar = state.eventChar;
         m_rtsEnable = state.rtsEnable;
         return true;
@@ -200,8 +213,10 @@ class PosixSerialLine final : public SerialLine
 
     void HoldInput(MonotonicTime until) override
     {
-        m_holding = until > Clock::now();
+        const Clock::time_point now = Clock::now();
+        m_holding = until > now && !m_gone && !m_badHandle;
         m_holdUntil = until;
+        m_nextLook = now + kLookEvery;
     }
 
     int Wait(LineEvent& stop, LineEvent& writeRequest) override
@@ -209,12 +224,9 @@ class PosixSerialLine final : public SerialLine
         while (true) {
             // A write request, the device's loss or a full read's worth ends
             // the hold: what has come is served first.
-            if (m_holding && (writeRequest.IsSet() || m_untold || Buffered() >= kBulkRead ||
-                              Clock::now() >= m_holdUntil))
-                m_holding = false;
-            // Held input is still read as it comes, so each read keeps the
-            // time its bytes arrived.
-            bool watchDevice = !m_gone && !m_badHandle && !m_deviceIdle;
+            if (m_holding && (writeRequest.IsSet() || m_untold || Buffered() >= kBulkRead)) m_holding = false;
+            // Held input is looked at, not watched.
+            bool watchDevice = !m_gone && !m_badHandle && !m_deviceIdle && !m_holding;
             pollfd fds[3] = {
                 {static_cast<int>(stop.NativeHandle()), POLLIN, 0},
                 {watchDevice ? m_fd : -1, POLLIN, 0},
@@ -223,10 +235,9 @@ class PosixSerialLine final : public SerialLine
             // Nothing to wait for when bytes are already buffered or the
             // loss of the device has not been told yet.
             int timeout = (!m_holding && (Buffered() > 0 || m_untold)) ? 0 : (m_deviceIdle ? 10 : -1);
-            if (m_holding) {
-                const int left = std::max(1, MsLeft(&m_holdUntil));
-                timeout = timeout < 0 ? left : std::min(timeout, left);
-            }
+            // The hold ends at a look, so its end costs no wake-up of its own.
+            const Clock::time_point look = m_nextLook;
+            if (m_holding) timeout = MsLeftRoundedUp(look);
             int n = m_os.poll(fds, 3, timeout);
             m_deviceIdle = false;
             if (n < 0 && errno != EINTR) {
@@ -239,6 +250,7 @@ class PosixSerialLine final : public SerialLine
             }
             if (stop.IsSet()) return kStop;
             if (n > 0 && watchDevice) TakeDeviceEvents(fds[1].revents);
+            if (m_holding && Clock::now() >= look) LookAtHeldInput();
             if (m_holding) continue;
             if (Buffered() > 0) return kReceived;
             if (m_untold) {
@@ -323,21 +335,41 @@ class PosixSerialLine final : public SerialLine
         if (hangUp) MarkGone();
     }
 
-    // Reads whatever the device holds now, without waiting.
-    void ReadAvailable()
+    // A look at held input: what came since the read before is read, and
+    // stamped as having come at the line's speed right after it (a stream
+    // that ended meanwhile ended about when its last byte would have, not at
+    // the look); nothing new means a pause began, which ends the hold.
+    void LookAtHeldInput()
     {
+        const Clock::time_point since = m_lastRead;
+        const size_t before = Buffered();
+        const size_t count = ReadAvailable();
+        if (count > 0)
+            m_held.RestampNewest(before, std::min(m_lastRead, since + m_characterTime * static_cast<int64_t>(count)));
+        m_nextLook = Clock::now() + kLookEvery;
+        if (count == 0 || Clock::now() >= m_holdUntil) m_holding = false;
+    }
+
+    // Reads whatever the device holds now, without waiting; returns how many
+    // bytes came.
+    size_t ReadAvailable()
+    {
+        size_t total = 0;
         while (!m_gone) {
             uint8_t chunk[kBulkRead];
             ssize_t n = m_os.read(m_fd, chunk, sizeof chunk);
             if (n > 0) {
-                m_held.Append(chunk, static_cast<size_t>(n));
-                if (static_cast<size_t>(n) < sizeof chunk) return;
+                m_lastRead = Clock::now();
+                m_held.Append(chunk, static_cast<size_t>(n), m_lastRead);
+                total += static_cast<size_t>(n);
+                if (static_cast<size_t>(n) < sizeof chunk) return total;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && IsGoneError(errno)) MarkGone();
-            return;
+            return total;
         }
+        return total;
     }
 
     // One bulk read, waiting up to the read time-out for the first byte.
@@ -351,7 +383,8 @@ class PosixSerialLine final : public SerialLine
             ssize_t n = m_os.read(m_fd, chunk, sizeof chunk);
             if (n > 0) {
                 m_held.Clear();
-                m_held.Append(chunk, static_cast<size_t>(n));
+                m_lastRead = Clock::now();
+                m_held.Append(chunk, static_cast<size_t>(n), m_lastRead);
                 return true;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -404,6 +437,9 @@ class PosixSerialLine final : public SerialLine
     bool m_deviceIdle = false; // readable but nothing came: look again shortly
     bool m_holding = false;    // input is left to gather until m_holdUntil
     Clock::time_point m_holdUntil{};
+    Clock::time_point m_nextLook{};                      // while holding
+    Clock::time_point m_lastRead{};                      // when the last read that got bytes returned
+    std::chrono::nanoseconds m_characterTime{1041666};   // 9600 8N1 until configured
 };
 
 } // namespace
