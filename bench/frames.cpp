@@ -15,7 +15,11 @@
 // The last line is the summary (fractions of gaps that started a frame):
 //   frames: split_at_48=A split_at_50=B split_at_52=C split_at_55=D
 //           loaded_split_at_52=E loaded_split_at_55=F
+//           plain_reader_split_at_48=.. plain_reader_split_at_50=..
+//           plain_reader_split_at_52=.. plain_reader_split_at_55=..
 //           plain_reader_loaded_split_at_52=G plain_reader_loaded_split_at_55=H
+// The plain reader's figures say how exactly the system itself passes the
+// bytes on (on a busy machine even an idle reader sees them late now and then).
 #include "app/config_app.h"
 #include "dialog_session.h"
 
@@ -166,6 +170,10 @@ Gaps Measure(QtHost& host, Pty& pty, int gapMs, Pty& plain)
     const bool shown = bench::RunUntil([&] { return host.GetWindowText(IDC_RX_BYTES) == all; }, 60000);
     peer.join();
     if (!shown) bench::Fail(kName, "not every burst was counted");
+    // The bytes of a frame that runs on are counted as it is shown: its end
+    // comes 50 ms after the last burst.
+    const auto ended = Clock::now() + std::chrono::milliseconds(120);
+    bench::RunUntil([&] { return Clock::now() >= ended; }, 1000);
     const int frames = std::atoi(host.GetWindowText(IDC_RX_FRAMES).c_str());
     return {double(frames - 1) / (kBursts - 1), worstMiss};
 }
@@ -178,7 +186,7 @@ int main(int argc, char** argv)
     bench::ProgramFolder folder(kName, pty);
     PlainReader plain(plainPty);
     QtHost host(argc, argv);
-    double idle[4] = {}, loaded[2] = {}, plainLoaded[2] = {};
+    double idle[4] = {}, loaded[2] = {}, plainIdle[4] = {}, plainLoaded[2] = {};
     const int gaps[4] = {48, 50, 52, 55};
     host.SetShownHook([&](QtHost& h) {
         bench::OpenWithLink(kName, h, pty);
@@ -187,8 +195,9 @@ int main(int argc, char** argv)
         for (int i = 0; i < 4; ++i) {
             const Gaps g = Measure(h, pty, gaps[i], plainPty);
             idle[i] = g.split;
+            plainIdle[i] = plain.TakeSplit(kBursts);
             std::printf("idle, gap %d ms: %.2f split, plain reader %.2f (peer late by %.2f ms at worst)\n",
-                        gaps[i], g.split, plain.TakeSplit(kBursts), g.worstMissMs);
+                        gaps[i], g.split, plainIdle[i], g.worstMissMs);
         }
         cpu_set_t two;
         CPU_ZERO(&two);
@@ -213,8 +222,10 @@ int main(int argc, char** argv)
     CConfigApp app(host);
     app.InitInstance();
     std::printf("frames: split_at_48=%.2f split_at_50=%.2f split_at_52=%.2f split_at_55=%.2f "
-                "loaded_split_at_52=%.2f loaded_split_at_55=%.2f plain_reader_loaded_split_at_52=%.2f "
-                "plain_reader_loaded_split_at_55=%.2f\n",
-                idle[0], idle[1], idle[2], idle[3], loaded[0], loaded[1], plainLoaded[0], plainLoaded[1]);
+                "loaded_split_at_52=%.2f loaded_split_at_55=%.2f plain_reader_split_at_48=%.2f "
+                "plain_reader_split_at_50=%.2f plain_reader_split_at_52=%.2f plain_reader_split_at_55=%.2f "
+                "plain_reader_loaded_split_at_52=%.2f plain_reader_loaded_split_at_55=%.2f\n",
+                idle[0], idle[1], idle[2], idle[3], loaded[0], loaded[1], plainIdle[0], plainIdle[1], plainIdle[2],
+                plainIdle[3], plainLoaded[0], plainLoaded[1]);
     return 0;
 }
