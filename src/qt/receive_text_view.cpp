@@ -254,22 +254,28 @@ void ReceiveTextView::RepaintFrom(const QTextBlock& block)
     if (top < height) viewport()->update(0, int(top), viewport()->width(), height - int(top));
 }
 
-// The paragraph at the join with the text already there is cut in place once
-// it is whole; every other paragraph is cut before it goes in, so the text
-// goes in with one insertion and is not looked at again.
+// Every paragraph is cut before it goes in, so the text goes in with one
+// insertion and is not looked at again. At the end, the piece the text joins
+// (at most a line) is taken out and goes in again at the head of the text; at
+// the start, the paragraph that joins the text there is cut in place once it
+// is whole.
 void ReceiveTextView::InsertCut(QTextCursor& cursor, const QString& text)
 {
     MeasureLineWidth(); // before the text goes in: the first piece is short then
     const bool atStart = cursor.position() == 0 && !document()->isEmpty();
-    const LaidPieces laid = LayPieces(text, m_wrapPoints, [atStart](int index, bool last, QStringView) {
-        return !(atStart ? last : index == 0); // not the one that joins
+    const QString joinedPiece = atStart ? QString() : cursor.block().text().left(cursor.positionInBlock());
+    const LaidPieces laid = LayPieces(joinedPiece + text, m_wrapPoints, [atStart](int, bool last, QStringView) {
+        return !(atStart && last); // not the one that joins the text at the start
     });
 
     m_ownEdit = true;
     cursor.beginEditBlock();
-    const int from = cursor.position();
+    if (!joinedPiece.isEmpty()) {
+        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
     InsertPieces(cursor, laid);
-    CutInPlace(atStart ? cursor.block() : document()->findBlock(from));
+    if (atStart) CutInPlace(cursor.block());
     cursor.endEditBlock();
     m_ownEdit = false;
 }
