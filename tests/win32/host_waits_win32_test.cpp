@@ -107,6 +107,32 @@ TEST(Win32Waits, AnotherThreadsBoxIsUnownedAndTheWaitGoesOnPaintingAndServing)
     EXPECT_EQ(afterWait, (std::vector<unsigned>{WM_USER + 2, WM_USER + 1}));
 }
 
+// Another thread that asks for two boxes one after the other, as the
+// monitor thread may: the first is up once Start returns.
+struct TwoBoxesOfAnotherThread {
+    void Start(Win32Host& h)
+    {
+        thread = std::thread([this, &h] {
+            id = GetCurrentThreadId();
+            h.ErrorBox(Text("WARNING:  WaitCommEvent() Failed"), Text("Application Error"));
+            firstReturned = true;
+            h.WakeWaiter();
+            h.ErrorBox(Text("WARNING:  WriteFile() Failed"), Text("Application Error"));
+            secondReturned = true;
+            h.WakeWaiter();
+        });
+        h.WaitUntil([this] { return id != 0 && BoxOf(id) != nullptr; });
+    }
+    void Join(Win32Host& h)
+    {
+        h.WaitUntil([this] { return secondReturned.load(); });
+        thread.join();
+    }
+    std::atomic<bool> firstReturned{false}, secondReturned{false};
+    std::atomic<DWORD> id{0};
+    std::thread thread;
+};
+
 // A reopen closes the box that told of the device's loss, as its OK button
 // would, and the window stays: the thread goes on, and a box it asks for
 // afterwards is shown.
@@ -115,31 +141,19 @@ TEST(Win32Waits, OtherThreadsBoxesCloseWhileTheWindowStays)
     Win32Host host;
     RecordingDialog dialog;
     bool shown = false, windowStayed = false, laterShown = false;
-    std::atomic<bool> released{false}, laterReturned{false};
-    std::atomic<DWORD> monitor{0};
-    std::thread other;
+    TwoBoxesOfAnotherThread other;
     host.SetShownHook([&](Win32Host& h) {
         shown = true;
-        other = std::thread([&] {
-            monitor = GetCurrentThreadId();
-            h.ErrorBox(Text("WARNING:  WaitCommEvent() Failed"), Text("Application Error"));
-            released = true;
-            h.WakeWaiter();
-            h.ErrorBox(Text("WARNING:  WriteFile() Failed"), Text("Application Error"));
-            laterReturned = true;
-            h.WakeWaiter();
-        });
-        h.WaitUntil([&] { return monitor != 0 && BoxOf(monitor) != nullptr; });
+        other.Start(h);
         h.CloseOtherThreadsBoxes();
-        h.WaitUntil([&] { return released.load() && BoxOf(monitor) != nullptr; });
+        h.WaitUntil([&] { return other.firstReturned.load() && BoxOf(other.id) != nullptr; });
         windowStayed = IsWindow(static_cast<HWND>(h.Window())) != FALSE;
-        laterShown = !laterReturned;
+        laterShown = !other.secondReturned;
         h.CloseWindow();
     });
     host.RunModal(dialog);
     if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
-    host.WaitUntil([&] { return laterReturned.load(); });
-    other.join();
+    other.Join(host);
     EXPECT_TRUE(windowStayed);
     EXPECT_TRUE(laterShown) << "the box asked for after the closing was not shown";
 }
@@ -151,26 +165,16 @@ TEST(Win32Waits, TheWindowsGoingReleasesTheBoxesOfAnotherThread)
     Win32Host host;
     RecordingDialog dialog;
     bool shown = false;
-    std::atomic<bool> released{false}, laterReturned{false};
-    std::atomic<DWORD> monitor{0};
-    std::thread other;
+    TwoBoxesOfAnotherThread other;
     host.SetShownHook([&](Win32Host& h) {
         shown = true;
-        other = std::thread([&] {
-            monitor = GetCurrentThreadId();
-            h.ErrorBox(Text("WARNING:  ReadFile() Failed"), Text("Application Error"));
-            released = true;
-            h.ErrorBox(Text("WARNING:  WriteFile() Failed"), Text("Application Error"));
-            laterReturned = true;
-        });
-        h.WaitUntil([&] { return monitor != 0 && BoxOf(monitor) != nullptr; });
+        other.Start(h);
         h.CloseWindow();
     });
     host.RunModal(dialog);
     if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
-    host.WaitUntil([&] { return laterReturned.load(); });
-    other.join();
-    EXPECT_TRUE(released);
+    other.Join(host);
+    EXPECT_TRUE(other.firstReturned);
 }
 
 } // namespace
