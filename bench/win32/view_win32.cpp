@@ -1,15 +1,17 @@
 // The native receive view under load, run under Wine by scripts/bench-windows,
 // with the text as the dialog shows it (hex, "XX " a byte) at the view's end:
-//  - frame_us_after_1mib_of_lines: one frame of 38 bytes on a line of its own
-//    (帧换行), painted, once the view holds 1 MiB of such lines;
+//  - frame_us_empty_view and frame_us_after_1mib_of_lines: one frame of 38
+//    bytes on a line of its own (帧换行), painted, into an empty view and once
+//    the view holds 1 MiB of such lines (under Wine most of either is Wine's
+//    own drawing);
 //  - runon_piece_us_after_64kib: one piece of a frame that runs on (the text
-//    of one 10 ms hand-over at 38400 baud), painted, once that one paragraph
-//    holds 64 KiB (the view does not cut paragraphs where they wrap, and a
-//    rich edit lays a paragraph out whole: 1 MiB of it takes minutes here);
+//    of one 10 ms hand-over at 38400 baud), painted, once that frame
+//    holds 64 KiB (a rich edit lays a paragraph out whole on every change:
+//    the view cuts it where it wraps);
 //  - cpu_percent_38400: the process's CPU while a steady 38400 baud stream,
 //    one frame that runs on, is shown for five seconds of the wall clock.
-// Ends with "win32_view: frame_us_after_1mib_of_lines=... runon_piece_us_after_64kib=...
-// cpu_percent_38400=...".
+// Ends with "win32_view: frame_us_empty_view=... frame_us_after_1mib_of_lines=...
+// runon_piece_us_after_64kib=... cpu_percent_38400=...".
 #include "app/resource.h"
 #include "idle_dialog.h"
 #include "win32/win32_host.h"
@@ -23,7 +25,6 @@
 
 namespace
 {
-
 
 // 38400 baud 8N1 is 3840 bytes a second: 38 bytes in each 10 ms hand-over,
 // shown as "XX " each.
@@ -50,7 +51,8 @@ double ProcessCpuSeconds()
     FILETIME created, exited, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
     const auto seconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                                   t.dwLowDateTime) /
                1e7;
     };
     return seconds(kernel) + seconds(user);
@@ -65,8 +67,10 @@ void PumpUntil(std::chrono::steady_clock::time_point until)
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::max<long long>(0, left.count())), QS_ALLINPUT, 0);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::max<long long>(0, left.count())),
+                                    QS_ALLINPUT, 0);
     }
 }
 
@@ -76,7 +80,7 @@ int main()
 {
     Win32Host host;
     IdleDialog dialog;
-    double frameUs = 0, runOnUs = 0, cpuPercent = 0;
+    double emptyUs = 0, frameUs = 0, runOnUs = 0, cpuPercent = 0;
     bool shown = false;
     host.SetShownHook([&](Win32Host& h) {
         shown = true;
@@ -106,6 +110,8 @@ int main()
             }
             PumpUntil(clock::now() + std::chrono::milliseconds(200));
         };
+        emptyUs = timed(200, true);
+        h.SetWindowText(IDC_RX_VIEW, Text());
         fill(1 << 20, true);
         frameUs = timed(200, true);
         h.SetWindowText(IDC_RX_VIEW, Text());
@@ -129,7 +135,9 @@ int main()
         std::fprintf(stderr, "no display: the view cannot be made here\n");
         return 1;
     }
-    std::printf("win32_view: frame_us_after_1mib_of_lines=%.1f runon_piece_us_after_64kib=%.1f cpu_percent_38400=%.1f\n",
-                frameUs, runOnUs, cpuPercent);
+    std::printf("win32_view: frame_us_empty_view=%.1f frame_us_after_1mib_of_lines=%.1f "
+                "runon_piece_us_after_64kib=%.1f "
+                "cpu_percent_38400=%.1f\n",
+                emptyUs, frameUs, runOnUs, cpuPercent);
     return 0;
 }

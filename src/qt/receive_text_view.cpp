@@ -3,6 +3,8 @@
 #include "qt/find_bar.h"
 #include "qt/paragraph_pieces.h"
 
+#include "platform/shown_text.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QKeyEvent>
@@ -199,7 +201,7 @@ void ReceiveTextView::Insert(End end, const QString& text)
 
 QString ReceiveTextView::DroppedMarker()
 {
-    return QStringLiteral("（较早的内容已丢弃）");
+    return QString::fromUtf8(kDroppedMarkerUtf8.data(), qsizetype(kDroppedMarkerUtf8.size()));
 }
 
 int ReceiveTextView::DropOldest()
@@ -445,27 +447,16 @@ void ReceiveTextView::ShowFindBar()
 
 std::pair<int, int> ReceiveTextView::Find(const QString& needle, int step)
 {
-    if (needle.isEmpty()) return {0, 0};
     const QString text = Text();
-    std::vector<qsizetype> starts;
-    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(needle, at + 1, Qt::CaseInsensitive))
-        starts.push_back(at);
+    const auto utf16 = [](const QString& s) {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+    };
+    const std::vector<size_t> starts = FindIgnoringCase(utf16(text), utf16(needle));
     if (starts.empty()) return {0, 0};
-    const qsizetype here = TrueOffset(textCursor().selectionStart());
-    // The first match at or after `here` (after it when stepping on), else the first of all.
-    size_t index = 0;
-    if (step < 0) {
-        const auto before = std::lower_bound(starts.begin(), starts.end(), here);
-        index = before == starts.begin() ? starts.size() - 1 : size_t(before - starts.begin()) - 1;
-    } else {
-        const auto from = step == 0 ? std::lower_bound(starts.begin(), starts.end(), here)
-                                    : std::upper_bound(starts.begin(), starts.end(), here);
-        index = from == starts.end() ? 0 : size_t(from - starts.begin());
-    }
+    const size_t index = PickMatch(starts, size_t(TrueOffset(textCursor().selectionStart())), step);
     QTextCursor match(document());
     match.setPosition(PositionOf(int(starts[index])));
-    match.setPosition(PositionOf(int(starts[index] + needle.size())), QTextCursor::KeepAnchor);
+    match.setPosition(PositionOf(int(starts[index] + size_t(needle.size()))), QTextCursor::KeepAnchor);
     setTextCursor(match);
     ensureCursorVisible();
     return {int(index) + 1, int(starts.size())};

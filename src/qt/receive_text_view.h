@@ -32,6 +32,7 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include "platform/shown_text.h"
 #include "qt/wrap_points.h"
 
 #include <functional>
@@ -47,8 +48,8 @@ class ReceiveTextView : public QPlainTextEdit
   public:
     explicit ReceiveTextView(QWidget* parent);
 
-    static constexpr int kKeptCharacters = 4 << 20;
-    static constexpr int kKeptPieces = 100000;
+    static constexpr int kKeptCharacters = kKeptViewCharacters;
+    static constexpr int kKeptPieces = kKeptViewLines;
     // The line that stands for the text dropped.
     static QString DroppedMarker();
     // Smaller bounds, for tests.

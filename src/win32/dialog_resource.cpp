@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <richedit.h>
+
 namespace
 {
 
@@ -51,7 +53,10 @@ DWORD ItemStyle(const ControlTemplate& c)
     case ControlKind::MultiLineEdit:
         return style | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
     case ControlKind::RichEdit:
-        return style | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
+        // A match found stays highlighted while the search box has the
+        // focus; text is not dragged about (the view's cuts go with its edits).
+        return style | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | ES_NOHIDESEL |
+               ES_NOOLEDRAGDROP;
     case ControlKind::Label:
         return style | SS_LEFT | SS_NOPREFIX;
     case ControlKind::Icon:

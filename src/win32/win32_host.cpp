@@ -252,8 +252,19 @@ int Win32Host::RunModal(DialogProcedure& dialog)
 
     for (const ControlTemplate& c : t.controls) {
         HWND control = c.id != 0 ? GetDlgItem(window, c.id) : nullptr;
-        if (c.kind == ControlKind::RichEdit && control != nullptr)
-            m_views[c.id] = std::make_unique<ReceiveViewWin32>(control);
+        if (c.kind == ControlKind::RichEdit && control != nullptr) {
+            auto view = std::make_unique<ReceiveViewWin32>(control);
+            // Ctrl and the wheel size the text as Ctrl+= and Ctrl+- do.
+            view->onCtrlWheel = [this, id = c.id](int step) {
+                WindowMessage key;
+                key.message = WM_KEYDOWN;
+                key.wParam = step > 0 ? VK_OEM_PLUS : VK_OEM_MINUS;
+                key.control = id;
+                key.ctrl = true;
+                if (m_dialog != nullptr) m_dialog->PreTranslateMessage(key);
+            };
+            m_views[c.id] = std::move(view);
+        }
         // The template's own list items, before the dialog's start-up selects one.
         if (c.kind == ControlKind::DropDownList && control != nullptr)
             for (std::string_view item : c.items)
@@ -285,6 +296,7 @@ int Win32Host::RunModal(DialogProcedure& dialog)
     MSG msg;
     while (!m_closed && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (TranslateKey(&msg)) continue;
+        if (m_find.TakesMessage(&msg)) continue;
         if (m_window != nullptr && IsDialogMessageW(AsWindow(m_window), &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
@@ -383,8 +395,9 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
         for (size_t i = 0; i < b->count && m_dialog != nullptr; ++i)
             m_dialog->OnSentMessage(b->messages[i], b->lParam);
         m_inBatch = false;
-        if (HasPendingAppends() && m_window != nullptr)
-            ::SetTimer(AsWindow(m_window), kAppendTimer, kAppendWaitMs, nullptr);
+        // Armed once: batches in quick succession must not keep putting it off.
+        if (HasPendingAppends() && m_window != nullptr && !m_appendArmed)
+            m_appendArmed = ::SetTimer(AsWindow(m_window), kAppendTimer, kAppendWaitMs, nullptr) != 0;
         return 0;
     }
     case kPostedMessage: {
@@ -435,7 +448,7 @@ intptr_t Win32Host::HandleDialogMessage(unsigned message, uintptr_t wParam, intp
         SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514))); // IDC_WAIT
         return 1;
     default:
-        return 0;
+        return m_find.Handle(message, lParam) ? 1 : 0;
     }
 }
 
@@ -456,6 +469,7 @@ void Win32Host::Destroy()
     if (m_window == nullptr) return;
     HWND window = AsWindow(m_window);
     m_window = nullptr;
+    m_find.Close();
     m_views.clear();
     DestroyWindow(window);
     if (m_dpiFont != nullptr) DeleteObject(static_cast<HFONT>(m_dpiFont));
@@ -642,9 +656,22 @@ bool Win32Host::HasPendingAppends() const
 
 void Win32Host::ApplyPending() const
 {
-    if (m_window != nullptr) ::KillTimer(AsWindow(m_window), kAppendTimer);
+    if (m_window != nullptr && m_appendArmed) ::KillTimer(AsWindow(m_window), kAppendTimer);
+    m_appendArmed = false;
     for (const auto& [id, view] : m_views)
         view->ApplyPending();
+}
+
+void Win32Host::ShowFindBar(int id)
+{
+    ReceiveViewWin32* view = View(id);
+    if (view == nullptr) return;
+    m_find.Open(AsWindow(m_window), [view](const std::wstring& text, int step) { return view->Find(text, step); });
+}
+
+void Win32Host::SetZoom(int id, int steps)
+{
+    if (ReceiveViewWin32* view = View(id)) view->SetZoom(steps);
 }
 
 int Win32Host::GetLineCount(int id) const

@@ -31,6 +31,7 @@
 
 #include "platform/window.h"
 #include "win32/screen_fit_win32.h"
+#include "win32/find_dialog_win32.h"
 
 #include <atomic>
 #include <cstdint>
@@ -79,6 +80,8 @@ class Win32Host : public WindowHost
     int GetLineCount(int id) const override;
 
     void SetContextMenu(int id, const std::vector<MenuCommand>& commands) override;
+    void ShowFindBar(int id) override;
+    void SetZoom(int id, int steps) override;
     std::optional<std::string> AskSaveFileName(const SaveFilePrompt& prompt) override;
     std::string ProgramFolder() const override;
     void ShowAbout(const AboutInfo& about) override;
@@ -103,6 +106,10 @@ class Win32Host : public WindowHost
     // The dialog window (an HWND) while RunModal runs, else null.
     void* Window() const { return m_window.load(); }
     void* Control(int id) const;
+    // The receive view of control id, or null.
+    ReceiveViewWin32* View(int id) const;
+    // The search box while it is up (an HWND), else null.
+    void* FindBox() const { return m_find.Box(); }
     // Closes the dialog as its close box does.
     void CloseWindow();
     // Saves the dialog as it looks now as a PNG; false when it cannot.
@@ -129,7 +136,6 @@ class Win32Host : public WindowHost
     void ShowContextMenu(void* control, intptr_t at);
     void FollowDpi(int dpi, const void* suggestedRect);
     std::vector<std::wstring> ItemDescriptions(int id) const;
-    ReceiveViewWin32* View(int id) const;
     bool HasPendingAppends() const;
     // Whatever waits in the views goes in now.
     void ApplyPending() const;
@@ -143,7 +149,9 @@ class Win32Host : public WindowHost
     std::map<int, std::map<int, Text>> m_itemTips;
     std::map<int, std::vector<MenuCommand>> m_menus; // control id -> the entries its menu adds
     bool m_inBatch = false;                          // a delivered batch is being handled
+    mutable bool m_appendArmed = false;              // the timer that applies the views' waiting text
     std::map<int, std::unique_ptr<ReceiveViewWin32>> m_views; // the rich edits by control id
+    FindDialogWin32 m_find;                                   // the views' search box
     std::wstring m_tipText; // the tip on show: the tooltip reads it after FillTip
     DialogPlacement m_placement; // where the dialog manager put the controls
     BaseUnits m_units;           // the dialog units the controls stand at now
