@@ -40,9 +40,10 @@ WrapPointsWin32::~WrapPointsWin32()
 
 void WrapPointsWin32::MakeMeasure()
 {
-    // Hidden, without bars: only the text's width and font matter.
-    m_measure = CreateWindowExW(0, ClassOf(m_view).c_str(), L"", WS_CHILD | ES_MULTILINE, 0, 0, 0, 0,
-                                GetParent(m_view), nullptr, GetModuleHandleW(nullptr), nullptr);
+    // Hidden, without bars, and no child of the dialog: only the text's
+    // width and font matter.
+    m_measure = CreateWindowExW(WS_EX_TOOLWINDOW, ClassOf(m_view).c_str(), L"", WS_POPUP | ES_MULTILINE, 0, 0,
+                                0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (m_measure == nullptr) return;
     SendMessageW(m_measure, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     SendMessageW(m_measure, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
