@@ -5,6 +5,7 @@
 
 #include "platform/encoding.h"
 #include "platform/posix/errno_text.h"
+#include "radio/serial_rates.h"
 
 #include <nlohmann/json.hpp>
 
@@ -538,8 +539,8 @@ TEST_F(K360ctl, CommandLineMistakesAreUsageErrors)
         {{"apply", "--help"}, 0, "usage: k360ctl apply FILE|- COMn|PATH...|--all [OPTIONS]"},
         {{"help"}, 2, "unknown command \"help\""},
         {{"read", "ttyS0"}, 2, "\"ttyS0\" is not a port: COMn or a device path"},
-        {{"monitor", "COM1", "--baud", "115200"}, 2, "--baud takes 9600, 19200 or 38400"},
-        {{"read", "COM1", "--baud=4800"}, 2, "--baud takes 9600, 19200 or 38400"},
+        {{"monitor", "COM1", "--baud", "12345"}, 2, "--baud takes " + SerialRateList()},
+        {{"read", "COM1", "--baud=4800"}, 2, "--baud takes " + SerialRateList()},
         {{"read", "COM1", "--hex"}, 2, "--hex is not an option of read"},
         {{"read", "COM1", "--frobnicate"}, 2, "unknown option --frobnicate"},
         {{"monitor", "COM1", "--eol", "tab"}, 2, "--eol takes none, cr, lf or crlf"},

@@ -326,7 +326,7 @@ TEST_F(OpenClose, ClosingDuringAReadAndAnAutoSendStopsBoth)
     Session s(m_roots);
     s.Pick("COM5");
     s.host.Click(IDC_OPEN_CLOSE);
-    s.host.Advance(10'000); // nothing answers: link establishment gives up
+    s.host.Advance(kLinkGivesUpAt); // nothing answers: link establishment gives up
     ASSERT_EQ(s.dlg.m_bRadioBusy, 0);
     // As after a link that answered: the read button and auto-send usable.
     s.host.EnableWindow(IDC_READ, true);

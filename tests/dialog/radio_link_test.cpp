@@ -161,17 +161,20 @@ TEST_F(LinkTest, NoRadioAtAllGivesUpAfterNineProbesAndThreeLinkAttempts)
     EXPECT_EQ(View(), "电台连接失败\r\n检测波特率失败\r\n");
     EXPECT_EQ(h.dlg.m_bRadioBusy, 0);
 
+    // Each scan probes every rate of the table in its order; the attempts go
+    // at the last rate.
+    const size_t rates = kSerialRates.size();
+    const size_t probes = kLinkRetryBudget * rates;
+    const int lastRate = kSerialRates.back().baud;
     const std::vector<RadioSession::Sent> sent = SentSince(openedAt, 9600);
-    ASSERT_EQ(sent.size(), 18u);
-    const int64_t scanStart[] = {kLinkStartDelay, kLinkStartDelay + kScanDuration + kNextScanDelay,
-                                 kLinkStartDelay + 2 * (kScanDuration + kNextScanDelay)};
-    const int rates[] = {9600, 19200, 38400};
-    for (int scan = 0; scan < 3; ++scan) {
-        for (int r = 0; r < 3; ++r) {
-            const RadioSession::Sent& s = sent[static_cast<size_t>(scan * 3 + r)];
+    ASSERT_EQ(sent.size(), probes + 3 * kLinkRetryBudget);
+    for (size_t scan = 0; scan < kLinkRetryBudget; ++scan) {
+        const int64_t scanStart = kLinkStartDelay + static_cast<int64_t>(scan) * (kScanDuration + kNextScanDelay);
+        for (size_t r = 0; r < rates; ++r) {
+            const RadioSession::Sent& s = sent[scan * rates + r];
             EXPECT_EQ(HexText(s.bytes), kProbe);
-            EXPECT_EQ(s.speed, rates[r]);
-            EXPECT_EQ(s.at, scanStart[scan] + kReplyWindow * r);
+            EXPECT_EQ(s.speed, kSerialRates[r].baud);
+            EXPECT_EQ(s.at, scanStart + kReplyWindow * static_cast<int64_t>(r));
         }
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -179,19 +182,19 @@ TEST_F(LinkTest, NoRadioAtAllGivesUpAfterNineProbesAndThreeLinkAttempts)
             kLinkScanGivesUpAt + kLinkNextStepDelay + (kLinkNextStepDelay + kLinkCheckDuration) * attempt;
         const std::string frames[] = {kFixedFrame, kProbe, kLinkCheck};
         for (int f = 0; f < 3; ++f) {
-            const RadioSession::Sent& s = sent[static_cast<size_t>(9 + attempt * 3 + f)];
+            const RadioSession::Sent& s = sent[probes + static_cast<size_t>(attempt * 3 + f)];
             EXPECT_EQ(HexText(s.bytes), frames[f]);
-            EXPECT_EQ(s.speed, 38400);
+            EXPECT_EQ(s.speed, lastRate);
             EXPECT_EQ(s.at, start + kReplyWindow * f);
         }
     }
-    EXPECT_EQ(Label(IDC_TX_FRAMES), "18");
-    EXPECT_EQ(Label(IDC_TX_BYTES), "138");
+    EXPECT_EQ(Label(IDC_TX_FRAMES), std::to_string(probes + 9));
+    EXPECT_EQ(Label(IDC_TX_BYTES), std::to_string(probes * 8 + 3 * (7 + 8 + 7)));
 
-    // The port stays open at 38400 as a plain terminal; 1002 keeps the
-    // user's choice.
+    // The port stays open at the last rate (38400) as a plain terminal; 1002
+    // keeps the user's choice.
     EXPECT_TRUE(h.dlg.m_comPort.HasPort());
-    EXPECT_EQ(wire->ProgramSpeed(), 38400);
+    EXPECT_EQ(wire->ProgramSpeed(), lastRate);
     EXPECT_EQ(host.SelectedUtf8(IDC_BAUD), "19200");
     for (int id : kRadioButtons)
         EXPECT_FALSE(host.IsWindowEnabled(id)) << id;

@@ -153,7 +153,7 @@ TEST_F(LockTest, AFailedLinkAndAFailedReopenReleaseTheButtons)
     radio->model.Faults().silent = true;
 
     ClickOpen();
-    host.Advance(10'000);
+    host.Advance(kLinkGivesUpAt);
     ASSERT_EQ(View().rfind("电台连接失败\r\n", 0), 0u) << View();
     EXPECT_FALSE(host.IsWindowEnabled(IDC_SWITCH_AIR_BAUD)); // as a failed link leaves it
     EXPECT_TRUE(host.IsWindowEnabled(IDC_AUTO_SEND));

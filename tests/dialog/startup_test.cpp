@@ -7,6 +7,7 @@
 #include "platform/data_folder.h"
 #include "memory_line.h"
 #include "platform/encoding.h"
+#include "radio/serial_rates.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,13 @@ namespace
 {
 
 using Items = std::vector<std::string>;
-const Items kBauds = {"9600", "19200", "38400"};
+// Both rate selectors list the rate table.
+const Items kBauds = [] {
+    Items items;
+    for (const SerialRate& r : kSerialRates)
+        items.emplace_back(r.text);
+    return items;
+}();
 const Items kChannels = {"1通道", "2通道", "3通道", "4通道", "5通道", "6通道", "7通道", "8通道"};
 
 // The state of one control at the end of start-up.
@@ -291,7 +298,7 @@ TEST(Timers, TwelveAndThirtyFiveHaveNoCaseAndElevenShowsNothingWithoutAFrame)
     h.Start();
     h.host.Type(IDC_SEND_BOX, "55 AA");
     const Snapshot before = Snap(h.host);
-    for (unsigned id : {11u, 12u, 35u, 0u, 44u, 1000u})
+    for (unsigned id : {11u, 12u, 35u, 0u, kLastTimer + 1, 1000u})
         h.host.SetTimer(id, 100);
     h.host.Advance(350); // each fires three times: nothing handles them, nothing kills them
     EXPECT_EQ(h.host.FireCount(11), 1) << "the running frame's timer kills itself";
@@ -609,7 +616,7 @@ TEST(RememberedSettings, AnOddFieldIsPassedOverAndTheOthersStillApply)
         {"not a settings file", std::string("\xFF\xFE\0\x01garbage\r\n\x80=\x81\r\n", 18), kStartUp},
         {"empty", "", kStartUp},
         {"values out of range",
-         "port=COM7\nbaud=57600\ntext_display=2\ntext_send=yes\nauto_clear=-1\nframe_break=\nauto_send_ms="
+         "port=COM7\nbaud=12345\ntext_display=2\ntext_send=yes\nauto_clear=-1\nframe_break=\nauto_send_ms="
          "0\n",
          kStartUp},
         {"periods that are no plain number",

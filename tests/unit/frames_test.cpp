@@ -155,7 +155,7 @@ std::vector<const Request*> Catalogue()
 TEST(Catalogue, EveryRequestParsesToItsByteCountAndCarriesItsChecksum)
 {
     const std::vector<const Request*> all = Catalogue();
-    ASSERT_EQ(all.size(), 22u);
+    ASSERT_EQ(all.size(), 9 + kSerialRates.size() + request::kSwitchChannel.size() + request::kSetAirBaud.size());
     for (const Request* r : all) {
         SCOPED_TRACE(std::string(r->text));
         const std::vector<uint8_t> b = Parse(r->text);
