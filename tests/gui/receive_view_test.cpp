@@ -310,14 +310,27 @@ TEST_F(ReceiveViewTest, WrappedParagraphsKeepTheirTextForCopyAndEditing)
                 {Qt::Key_Backspace, Qt::ShiftModifier, false}, {Qt::Key_Backspace, Qt::ControlModifier, true},
                 {Qt::Key_Delete, Qt::ControlModifier, false},  {Qt::Key_X, Qt::NoModifier, false},
             };
-            for (const Key& k : keys) {
+            // At the first cut of the first paragraph, and of the second,
+            // whose line break before it must stay.
+            for (const Key& k : keys) for (const bool second : {false, true}) {
                 SCOPED_TRACE(std::to_string(k.key) + " " + std::to_string(int(k.modifiers)) +
-                             (k.beforeCut ? " before" : " after"));
+                             (k.beforeCut ? " before" : " after") + (second ? ", second paragraph" : ""));
                 fill();
                 const QString before = view->Text();
-                const int offset = int(view->document()->firstBlock().text().size());
-                view->setTextCursor(view->cursorForPosition(QPoint(2, spacing + spacing / 2)));
-                ASSERT_EQ(view->textCursor().position(), offset + 1) << "the second line starts after the cut";
+                if (!second) {
+                    view->setTextCursor(view->cursorForPosition(QPoint(2, spacing + spacing / 2)));
+                    ASSERT_EQ(view->textCursor().position(), view->document()->firstBlock().length())
+                        << "the second line starts after the cut";
+                } else {
+                    QTextBlock start = view->document()->firstBlock().next();
+                    while (ContinuesParagraph(start))
+                        start = start.next();
+                    ASSERT_TRUE(ContinuesParagraph(start.next()));
+                    QTextCursor cut(view->document());
+                    cut.setPosition(start.next().position());
+                    view->setTextCursor(cut);
+                }
+                const int offset = PiecesOffset(view->document(), view->textCursor().position());
                 if (k.beforeCut) view->moveCursor(QTextCursor::PreviousCharacter);
                 QTest::keyClick(view, k.key, k.modifiers);
 
