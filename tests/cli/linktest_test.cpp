@@ -32,6 +32,40 @@ std::map<std::string, long> AirCounts(const std::string& trace, const std::strin
     return counts;
 }
 
+// The frames one radio put on the air, from the bursts in the pair's trace
+// ("t+120 air A -> B 64 bytes delivered at t+197 flipped 0"). Frames the sender
+// wrote close together may go out as one burst when the radio reads them
+// together (it sends what it holds at once), so the air's fates are counted
+// per frame here.
+struct AirFrames {
+    long bursts = 0, frames = 0, split = 0; // split: bursts not made of whole frames
+    long lost = 0;                           // in bursts lost or faded
+    long clean = 0;                          // in bursts delivered without a flipped bit
+    long damaged = 0, damagedBursts = 0;     // in bursts delivered with flipped bits
+};
+
+AirFrames FramesOnAir(const std::string& trace, const std::string& from, const std::string& to, long frameBytes)
+{
+    AirFrames f;
+    const std::regex burst("air " + from + " -> " + to + " (\\d+) bytes (\\w+)(?: at t\\+\\d+ flipped (\\d+))?");
+    for (std::sregex_iterator m(trace.begin(), trace.end(), burst), end; m != end; ++m) {
+        const long bytes = std::stol((*m)[1]);
+        const long frames = bytes / frameBytes;
+        ++f.bursts;
+        f.frames += frames;
+        f.split += bytes % frameBytes != 0;
+        if ((*m)[2] == "lost" || (*m)[2] == "faded") {
+            f.lost += frames;
+        } else if ((*m)[2] == "delivered" && std::stol((*m)[3]) == 0) {
+            f.clean += frames;
+        } else if ((*m)[2] == "delivered") {
+            f.damaged += frames;
+            ++f.damagedBursts;
+        }
+    }
+    return f;
+}
+
 class AirLinkTest : public ::testing::Test
 {
   protected:
@@ -63,7 +97,7 @@ class AirLinkTest : public ::testing::Test
 
 TEST_F(AirLinkTest, ACleanLinkDeliversEveryFrameAfterTheDelayAndItsAirTime)
 {
-    Pair({"--air-delay", "30"});
+    Pair({"--air-delay", "30"}, false);
     const json o = Run({"--count", "20", "--interval", "40", "--both"});
     for (const char* key : {"sent", "received", "lost", "corrupted", "duplicated", "out_of_order", "per",
                             "latency_ms_p50", "latency_ms_p95", "latency_ms_p99", "throughput_bps"})
@@ -79,8 +113,11 @@ TEST_F(AirLinkTest, ACleanLinkDeliversEveryFrameAfterTheDelayAndItsAirTime)
     EXPECT_LT(o["latency_ms_p50"].get<double>(), 57.0 + 50.0);
     EXPECT_GT(o["throughput_bps"].get<double>(), 0.0);
     pair->Stop();
-    EXPECT_EQ(AirCounts(pair->Trace(), "A->B")["bursts"], 20) << "only the test frames went on the air";
-    EXPECT_EQ(AirCounts(pair->Trace(), "B->A")["delivered"], 20) << "--both";
+    const AirFrames ab = FramesOnAir(pair->Trace(), "A", "B", 32), ba = FramesOnAir(pair->Trace(), "B", "A", 32);
+    EXPECT_EQ(ab.frames, 20) << "only the test frames went on the air";
+    EXPECT_EQ(ab.split, 0);
+    EXPECT_EQ(ba.clean, 20) << "--both";
+    EXPECT_EQ(AirCounts(pair->Trace(), "A->B")["bursts"], ab.bursts);
 }
 
 // What the air dropped, by chance and in fades, is what the test reports lost;
@@ -96,15 +133,23 @@ TEST_F(AirLinkTest, LossesAndBitErrorsAreCountedAsTheAirMadeThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Pair(c.air);
+        Pair(c.air, false);
         const json o = Run({"--count", "60", "--interval", "50"});
         pair->Stop();
         std::map<std::string, long> air = AirCounts(pair->Trace(), "A->B");
-        ASSERT_EQ(air["bursts"], 60) << pair->Trace();
+        const AirFrames f = FramesOnAir(pair->Trace(), "A", "B", 32);
+        ASSERT_EQ(f.bursts, air["bursts"]) << "the trace tells every burst";
+        EXPECT_EQ(f.damagedBursts, air["damaged"]);
+        ASSERT_EQ(f.frames, 60) << pair->Trace();
+        ASSERT_EQ(f.split, 0) << pair->Trace();
         EXPECT_EQ(o["sent"], 60);
-        EXPECT_EQ(o["received"].get<long>(), air["delivered"] - air["damaged"]);
-        EXPECT_EQ(o["lost"].get<long>(), air["lost"] + air["faded"]);
-        EXPECT_EQ(o["corrupted"].get<long>(), air["damaged"]);
+        EXPECT_EQ(o["lost"].get<long>(), f.lost);
+        // A burst with flipped bits holds at least one corrupted frame (each
+        // of them when a burst is one frame), and none of its frames is lost.
+        const long corrupted = o["corrupted"].get<long>();
+        EXPECT_GE(corrupted, f.damagedBursts);
+        EXPECT_LE(corrupted, f.damaged);
+        EXPECT_EQ(o["received"].get<long>(), f.clean + f.damaged - corrupted);
         EXPECT_GT(air["lost"] + air["faded"] + air["damaged"], 5) << "the case shows something";
         EXPECT_NEAR(o["per"].get<double>(), double(60 - o["received"].get<long>()) / 60, 1e-4);
     }
