@@ -173,7 +173,7 @@ class CConfigDlg : public DialogProcedure, public ProcedureContext
     void OnStartLog();
     void OnStopLog();
     void OnToggleFrameTimes();
-    void NoteReceivedByte(uint8_t byte); // before the byte is rendered
+    void NoteReceivedByte(uint8_t byte, MonotonicTime arrival); // before the byte is rendered
     void NoteFrameEnd();                 // timer 1
     void LogReceivedByte(uint8_t byte);
     void LogSentFrame(const uint8_t* bytes, int count);

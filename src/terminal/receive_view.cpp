@@ -64,7 +64,7 @@ intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t, MonotonicTime ar
     // A radio exchange matches its replies against the hex form, whatever the
     // user chose for the view.
     const auto byte = static_cast<uint8_t>(wParam);
-    NoteReceivedByte(byte);
+    NoteReceivedByte(byte, arrival);
     const bool textForm = m_chkTextDisplay.GetCheck() == 1 && m_bRadioBusy != 1;
     m_strByte = textForm ? TextForm(byte) : HexForm(byte);
     m_strRx += m_strByte;

@@ -8,6 +8,9 @@
 #include "platform/encoding.h"
 #include "platform/stdio_file.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace
 {
 
@@ -90,11 +93,13 @@ void CConfigDlg::OnToggleFrameTimes()
     SetupViewMenu();
 }
 
-void CConfigDlg::NoteReceivedByte(uint8_t byte)
+void CConfigDlg::NoteReceivedByte(uint8_t byte, MonotonicTime arrival)
 {
     if (!m_bFrameRunning) {
         m_bFrameRunning = true;
-        m_nFrameStartMs = Host().WallClockMs();
+        // The time of day the first byte came, however late it was handled.
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Host().MonotonicNow() - arrival);
+        m_nFrameStartMs = Host().WallClockMs() - std::max<int64_t>(since.count(), 0);
         // The accumulation belongs to a radio exchange while one runs: its
         // replies are matched as they came.
         if (m_bFrameTimes && m_bRadioBusy == 0) {

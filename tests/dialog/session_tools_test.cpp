@@ -256,6 +256,24 @@ TEST_F(SessionTools, FrameTimesGoBeforeEachFrame)
     EXPECT_EQ(Label(IDC_RX_BYTES), "5");
 }
 
+// A frame's time is when its first byte came, however late the byte was
+// handed over: in the view and in the log.
+TEST_F(SessionTools, AFrameIsTimedByItsFirstByteArrivingNotByItsHandOver)
+{
+    SetBox(IDC_TEXT_DISPLAY, 1);
+    ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_FRAME_TIMES));
+    host.AnswerSaveFileName(Path("late.log"));
+    ASSERT_TRUE(host.ChooseMenu(IDC_RX_VIEW, IDM_START_LOG));
+    const int64_t t0 = host.Now();
+    host.Advance(30);
+    const SentMessage late{WM_USER + 7, 'A', MonotonicTime(std::chrono::milliseconds(t0))};
+    host.SendMessages(&late, 1, 1);
+    host.Advance(100);
+    const int64_t wall = VirtualHost::WallClockAtStart() + t0;
+    EXPECT_EQ(ViewBytes(), "[" + LocalTimeOfDayText(wall) + "] A");
+    EXPECT_EQ(FileText(Path("late.log")), LocalDateTimeText(wall) + " +0ms RX 41\r\n");
+}
+
 // The view as a UTF-8 file with CR LF line ends, Chinese received as CP936
 // included; a cancelled prompt writes nothing, a file that cannot be written says so.
 TEST_F(SessionTools, SaveViewWritesWhatTheViewShows)
