@@ -382,6 +382,7 @@ void ReceiveViewWin32::SetZoom(int steps)
     format.cbSize = sizeof format;
     SendMessageW(m_control, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
     if (m_basePoints == 0) m_basePoints = format.yHeight;
+    m_zoomSteps = steps;
     format.dwMask = CFM_SIZE;
     format.yHeight = std::max(4L * 20, m_basePoints + steps * 20L); // twips
     m_ownEdit = true;
@@ -521,6 +522,17 @@ intptr_t ReceiveViewWin32::Handle(unsigned message, uintptr_t wParam, intptr_t l
         handled = true;
         if (GET_WHEEL_DELTA_WPARAM(wParam) != 0) onCtrlWheel(GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? 1 : -1);
         return 0;
+    case WM_SETFONT: {
+        // A new font (the window moved to another DPI) is the base of the zoom.
+        handled = true;
+        const LRESULT result = DefSubclassProc(m_control, message, wParam, lParam);
+        m_basePoints = 0;
+        if (m_zoomSteps != 0)
+            SetZoom(m_zoomSteps);
+        else if (m_wrap.Follow())
+            Rewrap();
+        return result;
+    }
     case WM_SIZE: {
         handled = true;
         const LRESULT result = DefSubclassProc(m_control, message, wParam, lParam);

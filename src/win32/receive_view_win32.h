@@ -103,4 +103,5 @@ class ReceiveViewWin32
     long m_keptLines;
     bool m_ownEdit = false;
     long m_basePoints = 0; // the dialog's text size in twips, before any zoom
+    int m_zoomSteps = 0;
 };

@@ -346,6 +346,8 @@ TEST(Win32ReceiveView, ARunOnFrameIsCutWhereItWrapsAndReadsWhole)
         uncut = LinesUncut(view, Wide(sent));
         h.SetWindowText(IDC_RX_VIEW, Text(sent));
         h.SetZoom(IDC_RX_VIEW, 6);
+        // The dialog's font again (as at a move to another DPI) keeps the zoom.
+        SendMessageW(view, WM_SETFONT, SendMessageW(GetParent(view), WM_GETFONT, 0, 0), TRUE);
         readZoomed = h.GetWindowText(IDC_RX_VIEW).bytes();
         zoomedLines = h.GetLineCount(IDC_RX_VIEW);
         zoomedParagraphs = Paragraphs(view);
