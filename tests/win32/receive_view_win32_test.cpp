@@ -142,7 +142,6 @@ TEST(Win32ReceiveView, TheMenuIsTheDialogsTableAndAChoiceRunsItsEntry)
     EXPECT_TRUE(at(after, "帧前显示时间").checked) << "帧前显示时间 chosen once";
 }
 
-
 int FirstVisibleLine(HWND view)
 {
     return static_cast<int>(SendMessageW(view, EM_GETFIRSTVISIBLELINE, 0, 0));
@@ -409,7 +408,8 @@ TEST(Win32ReceiveView, TheFindBoxSelectsMatchesAcrossCutsNextAndPrevious)
         if (!boxUp) return;
         SetDlgItemTextW(box, edt1, L"55 aa 03");
         const auto findNext = [&] {
-            SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+            SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
             SendMessageW(view, WM_COPY, 0, 0);
             selected.push_back(Clipboard(view));
             wchar_t caption[128] = {};
@@ -424,7 +424,8 @@ TEST(Win32ReceiveView, TheFindBoxSelectsMatchesAcrossCutsNextAndPrevious)
     });
     if (!shown) GTEST_SKIP() << "no display: the dialog cannot be made here";
     ASSERT_TRUE(boxUp);
-    // Matches of the needle, case aside, anywhere in the hex (the test text may hold more than the three put in).
+    // Matches of the needle, case aside, anywhere in the hex (the test text may hold more than the three put
+    // in).
     ASSERT_EQ(selected.size(), 3u);
     for (const std::wstring& s : selected)
         EXPECT_EQ(s, L"55 AA 03");
