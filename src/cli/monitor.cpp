@@ -4,6 +4,7 @@
 #include "cli/report.h"
 #include "platform/encoding.h"
 #include "platform/hex_codec.h"
+#include "radio/procedure_steps.h"
 
 #include <cctype>
 #include <chrono>
@@ -13,7 +14,6 @@
 namespace
 {
 
-constexpr unsigned kLinkStartTimer = 2;
 constexpr unsigned kInputRetryMs = 2;
 // A write request takes this much at most; longer runs go out one after another.
 constexpr size_t kSendChunk = 1024;

@@ -1,6 +1,7 @@
 #include "cli/radio_session.h"
 
 #include "platform/encoding.h"
+#include "radio/procedure_steps.h"
 #include "radio/serial_rates.h"
 #include "platform/serial_line.h"
 
@@ -9,10 +10,6 @@
 namespace
 {
 
-constexpr unsigned kScanStartTimer = 2;
-constexpr unsigned kLinkCheckTimer = 6;
-constexpr unsigned kLinkCheckMs = 100;
-constexpr int kLinkRetries = 3;
 // An exchange in flight is given its reply window, and a little more, to end.
 constexpr int64_t kExchangeEndMs = 600;
 
@@ -265,11 +262,11 @@ void RadioSession::Connect()
         if (m_knownRate == 0 || !m_dlg.m_bPortOpen || !BoxesSince().empty()) return;
         // The rate is known: the link check follows the open at once, as it
         // follows a scan that found the radio.
-        m_host.KillTimer(kScanStartTimer);
-        m_dlg.m_nRetries = kLinkRetries;
+        m_host.KillTimer(kLinkStartTimer);
+        m_dlg.m_nRetries = kLinkRetryBudget;
         m_dlg.m_bRadioBusy = 1;
         m_dlg.m_strRx.Empty();
-        m_host.SetTimer(kLinkCheckTimer, kLinkCheckMs);
+        m_host.SetTimer(kLinkCheckTimer, kLinkNextStepDelay);
     });
     ThenJudge([this, busy] {
         const std::string boxes = BoxesSince();
