@@ -31,8 +31,8 @@ std::string MakeConfigHome()
     const std::filesystem::path base =
         buildDir ? std::filesystem::path(*buildDir) / "test-data" : std::filesystem::temp_directory_path(ec);
     std::filesystem::create_directories(base, ec);
-    const std::string folder = MakeTempFolder(base.string(), "k360-");
-    if (folder.empty()) ADD_FAILURE() << "cannot create a data folder under " << base;
+    const std::string folder = MakeTempFolder(base.string(), "k360-", &ec);
+    if (folder.empty()) ADD_FAILURE() << "cannot create a data folder under " << base << ": " << ec.message();
     SetEnvironment(kConfigHomeVariable, folder);
     return folder;
 }

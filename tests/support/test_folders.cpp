@@ -11,16 +11,17 @@ const char* const kConfigHomeVariable = "APPDATA";
 const char* const kConfigHomeVariable = "XDG_CONFIG_HOME";
 #endif
 
-std::string MakeTempFolder(const std::string& base, const std::string& prefix)
+std::string MakeTempFolder(const std::string& base, const std::string& prefix, std::error_code* why)
 {
     static std::mt19937_64 random{std::random_device{}()};
+    std::error_code ec;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path folder =
             std::filesystem::path(base) / (prefix + std::to_string(random()));
-        std::error_code ec;
         // create_directory is false for a folder that is already there: try another name.
         if (std::filesystem::create_directory(folder, ec)) return folder.string();
     }
+    if (why != nullptr) *why = ec ? ec : std::make_error_code(std::errc::file_exists);
     return {};
 }
 
