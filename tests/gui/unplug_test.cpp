@@ -168,7 +168,7 @@ TEST_F(Unplug, TheDeviceGoingDuringLinkEstablishmentEndsClosedAfterOneBox)
             texts = boxes.Texts();
             if (closed) host->SaveScreenshot(BuildDir() + "/unplug_closed.png");
         });
-        ASSERT_EQ(texts.size(), 1u);
+        ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
         if (!closed) {
             EXPECT_EQ(texts[0], reopenFailed);
             continue;
