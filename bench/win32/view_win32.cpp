@@ -9,18 +9,32 @@
 //    holds 64 KiB (a rich edit lays a paragraph out whole on every change:
 //    the view cuts it where it wraps);
 //  - cpu_percent_38400: the process's CPU while a steady 38400 baud stream,
-//    one frame that runs on, is shown for five seconds of the wall clock.
+//    one frame that runs on, is appended straight to the view every 10 ms
+//    for five seconds of the wall clock (the view's cost alone);
+//  - dialog_cpu_percent_38400_memory_line: the process's CPU over 20 s, after
+//    a warm-up, while the whole dialog (its port engine and monitor thread,
+//    its timers, the view as the dialog feeds it) receives a steady 38400
+//    baud stream from an in-memory line, handed over every 10 ms as a serial
+//    driver would; only the driver and the cable are not in it.
 // Ends with "win32_view: frame_us_empty_view=... frame_us_after_1mib_of_lines=...
-// runon_piece_us_after_64kib=... cpu_percent_38400=...".
+// runon_piece_us_after_64kib=... cpu_percent_38400=...
+// dialog_cpu_percent_38400_memory_line=...".
+#include "app/config_dlg.h"
 #include "app/resource.h"
 #include "idle_dialog.h"
+#include "memory_line.h"
+#include "win32/widget_text_win32.h"
 #include "win32/win32_host.h"
 #include "win32/windows_api.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -31,6 +45,9 @@ namespace
 constexpr int kBytesPerPiece = 38;
 constexpr int kPiecesPerSecond = 100;
 constexpr double kSteadySeconds = 5.0;
+constexpr int kBytesPerSecond = 3840;
+constexpr int kDialogWarmUpSeconds = 3;
+constexpr int kDialogMeasuredSeconds = 20;
 
 Text HexPiece(int seed, bool line = false)
 {
@@ -72,6 +89,94 @@ void PumpUntil(std::chrono::steady_clock::time_point until)
         MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::max<long long>(0, left.count())),
                                     QS_ALLINPUT, 0);
     }
+}
+
+// Picks the item `item` of the combo box `id`, as a click in its list does.
+bool Choose(Win32Host& host, int id, const char* item)
+{
+    HWND combo = static_cast<HWND>(host.Control(id));
+    const std::wstring wide = ToWide(Text(item));
+    const LRESULT index =
+        SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+    if (index == CB_ERR) return false;
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    return true;
+}
+
+// The peer's end of the line: 3840 bytes a second, handed over every 10 ms
+// (38 or 39 bytes, as a driver's buffer fills), until `stop`.
+void StreamAt38400(MemoryWire& wire, const std::atomic<bool>& stop)
+{
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    long long sent = 0;
+    uint8_t next = 0;
+    for (int tick = 1; !stop.load(); ++tick) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * tick));
+        const long long due = static_cast<long long>(tick) * kBytesPerSecond / 100;
+        std::vector<uint8_t> bytes;
+        for (; sent < due; ++sent) bytes.push_back(next++);
+        wire.PeerWrite(bytes);
+    }
+}
+
+// The whole process's CPU while the dialog opens COM1 at 38400 baud on an
+// in-memory line and receives a steady stream on it; -1 when the dialog
+// could not be shown or the port not opened.
+double DialogCpuPercent()
+{
+    // The dialog's files go to a private data folder.
+    std::error_code ec;
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path(ec) / ("k360-bench-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(data, ec);
+    if (ec || !SetEnvironmentVariableW(L"APPDATA", data.wstring().c_str())) return -1;
+    double percent = -1;
+    {
+        const std::shared_ptr<MemoryWire> wire = MemoryWire::Create();
+        wire->SetPeerSpeed(38400);
+        Win32Host host;
+        host.SetDialogBkColor(Rgb{28, 173, 176}, Rgb{0, 0, 0});
+        CConfigDlg dlg(host);
+        dlg.m_portList.SetEnumeration([](std::vector<SerialPortName>& out) {
+            out = {{1, "COM1", "memory:COM1"}};
+            return true;
+        });
+        dlg.m_comPort.SetLineOpener(
+            [wire](int number) { return number == 1 ? wire->OpenProgramEnd() : nullptr; });
+        std::atomic<bool> stop{false};
+        std::thread peer;
+        host.SetShownHook([&](Win32Host& h) {
+            if (!Choose(h, IDC_BAUD, "38400") || !Choose(h, IDC_PORT, "COM1")) {
+                h.CloseWindow();
+                return;
+            }
+            SendMessageW(static_cast<HWND>(h.Control(IDC_OPEN_CLOSE)), BM_CLICK, 0, 0);
+            using clock = std::chrono::steady_clock;
+            const auto openBy = clock::now() + std::chrono::seconds(5);
+            while (wire->ProgramSpeed() != 38400 && clock::now() < openBy)
+                PumpUntil(clock::now() + std::chrono::milliseconds(20));
+            if (wire->ProgramSpeed() != 38400) {
+                h.CloseWindow();
+                return;
+            }
+            peer = std::thread([&] { StreamAt38400(*wire, stop); });
+            PumpUntil(clock::now() + std::chrono::seconds(kDialogWarmUpSeconds));
+            const double cpuStart = ProcessCpuSeconds();
+            const auto start = clock::now();
+            PumpUntil(start + std::chrono::seconds(kDialogMeasuredSeconds));
+            const double wall = std::chrono::duration<double>(clock::now() - start).count();
+            percent = 100.0 * (ProcessCpuSeconds() - cpuStart) / wall;
+            stop = true;
+            peer.join();
+            h.CloseWindow();
+        });
+        host.RunModal(dlg);
+        stop = true;
+        if (peer.joinable()) peer.join();
+    } // the port object's destructor ends the monitor thread
+    std::filesystem::remove_all(data, ec);
+    return percent;
 }
 
 } // namespace
@@ -135,9 +240,14 @@ int main()
         std::fprintf(stderr, "no display: the view cannot be made here\n");
         return 1;
     }
+    const double dialogPercent = DialogCpuPercent();
+    if (dialogPercent < 0) {
+        std::fprintf(stderr, "the dialog could not open its port on the in-memory line\n");
+        return 1;
+    }
     std::printf("win32_view: frame_us_empty_view=%.1f frame_us_after_1mib_of_lines=%.1f "
                 "runon_piece_us_after_64kib=%.1f "
-                "cpu_percent_38400=%.1f\n",
-                emptyUs, frameUs, runOnUs, cpuPercent);
+                "cpu_percent_38400=%.1f dialog_cpu_percent_38400_memory_line=%.1f\n",
+                emptyUs, frameUs, runOnUs, cpuPercent, dialogPercent);
     return 0;
 }
