@@ -12,10 +12,11 @@
 //    one frame that runs on, is appended straight to the view every 10 ms
 //    for five seconds of the wall clock (the view's cost alone);
 //  - dialog_cpu_percent_38400_memory_line: the process's CPU over 20 s, after
-//    a warm-up, while the whole dialog (its port engine and monitor thread,
-//    its timers, the view as the dialog feeds it) receives a steady 38400
-//    baud stream from an in-memory line, handed over every 10 ms as a serial
-//    driver would; only the driver and the cable are not in it.
+//    a warm-up, while the whole dialog with its default settings (文本显示
+//    and 自动清空 on; its port engine and monitor thread, its timers, the
+//    view as the dialog feeds it) receives a steady 38400 baud stream from an
+//    in-memory line, handed over every 10 ms as a serial driver would; only
+//    the driver and the cable are not in it.
 // Ends with "win32_view: frame_us_empty_view=... frame_us_after_1mib_of_lines=...
 // runon_piece_us_after_64kib=... cpu_percent_38400=...
 // dialog_cpu_percent_38400_memory_line=...".
@@ -23,6 +24,7 @@
 #include "app/resource.h"
 #include "idle_dialog.h"
 #include "memory_line.h"
+#include "win32/list_items_win32.h"
 #include "win32/widget_text_win32.h"
 #include "win32/win32_host.h"
 #include "win32/windows_api.h"
@@ -91,16 +93,9 @@ void PumpUntil(std::chrono::steady_clock::time_point until)
     }
 }
 
-// Picks the item `item` of the combo box `id`, as a click in its list does.
 bool Choose(Win32Host& host, int id, const char* item)
 {
-    HWND combo = static_cast<HWND>(host.Control(id));
-    const std::wstring wide = ToWide(Text(item));
-    const LRESULT index =
-        SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(wide.c_str()));
-    if (index == CB_ERR) return false;
-    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    return true;
+    return ChooseListItem(static_cast<HWND>(host.Control(id)), ToWide(Text(item)));
 }
 
 // The peer's end of the line: 3840 bytes a second, handed over every 10 ms

@@ -3,6 +3,7 @@
 #include "app/resource.h"
 #include "platform/encoding.h"
 #include "platform/win32/wide_path.h"
+#include "win32/list_items_win32.h"
 #include "win32/widget_text_win32.h"
 #include "win32/win32_host.h"
 
@@ -46,13 +47,7 @@ class Win32DemoDriver : public DemoDriver
 
     bool SelectPort(const std::string& name) override
     {
-        HWND combo = Item(m_host, IDC_PORT);
-        const std::wstring wide = ToWide(Text(name));
-        const LRESULT index =
-            SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(wide.c_str()));
-        if (index == CB_ERR) return false;
-        SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        return true;
+        return ChooseListItem(Item(m_host, IDC_PORT), ToWide(Text(name)));
     }
 
     void Click(int id) override { SendMessageW(Item(m_host, id), BM_CLICK, 0, 0); }

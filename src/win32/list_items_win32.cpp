@@ -119,3 +119,12 @@ void FitOpenListWidth(HWND list, const std::vector<std::wstring>& descriptions)
     const int needed = widest + 2 * kMargin + GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXEDGE);
     SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(std::max<int>(needed, control.right - control.left)), 0);
 }
+
+bool ChooseListItem(HWND list, const std::wstring& name)
+{
+    const LRESULT index =
+        SendMessageW(list, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name.c_str()));
+    if (index == CB_ERR) return false;
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    return true;
+}

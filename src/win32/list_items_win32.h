@@ -13,6 +13,10 @@ struct HFONT__;
 struct tagMEASUREITEMSTRUCT;
 struct tagDRAWITEMSTRUCT;
 
+// Chooses the item called `name` (its exact text), as a click in the open
+// list does, but without the notification; false when there is none.
+bool ChooseListItem(HWND__* list, const std::wstring& name);
+
 // What the open list shows for an item: its name, then its description,
 // less a " (COMn)" at its end that only repeats the name.
 std::wstring ListedItemText(const std::wstring& name, const std::wstring& description);
