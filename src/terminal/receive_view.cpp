@@ -60,7 +60,6 @@ intptr_t CConfigDlg::OnReceivedByte(uintptr_t wParam, intptr_t, MonotonicTime ar
 {
     if (m_bFrameRunning && !keptWaiting && arrival >= m_tFrameEnds) OnFrameEnd(kFrameTimer);
     m_nRxBytes = AddWrapping(m_nRxBytes, 1);
-    Host().KillTimer(kFrameTimer);
     // A radio exchange matches its replies against the hex form, whatever the
     // user chose for the view.
     const auto byte = static_cast<uint8_t>(wParam);
